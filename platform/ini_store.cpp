@@ -1,0 +1,215 @@
+#include "platform/ini_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace kelvo {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// One line of INI text, classified.
+struct IniLine {
+    enum Kind { Other, Section, Entry } kind = Other;
+    std::string_view name;   // section name or key
+    std::string_view value;  // entry value
+};
+
+IniLine Classify(std::string_view raw) {
+    const std::string_view line = Trim(raw);
+    if (line.empty() || line.front() == ';' || line.front() == '#') return {};
+    if (line.front() == '[') {
+        const std::size_t close = line.find(']');
+        if (close == std::string_view::npos) return {};
+        return {IniLine::Section, Trim(line.substr(1, close - 1)), {}};
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return {};
+    return {IniLine::Entry, Trim(line.substr(0, eq)), Trim(line.substr(eq + 1))};
+}
+
+// Calls f(lineStart, lineEnd, IniLine) for each line; stops when f returns false.
+template <typename F>
+void ForEachLine(std::string_view text, F f) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end == std::string_view::npos) end = text.size();
+        if (!f(pos, next, Classify(text.substr(pos, end - pos)))) return;
+        pos = next;
+    }
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uintmax_t>(st.st_size) > IniStore::kMaxFileBytes) {
+        ::close(fd);
+        return false;
+    }
+    out.clear();
+    char buf[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > IniStore::kMaxFileBytes) {
+            ::close(fd);
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
+bool MakeDirectories(const std::string& dir) {
+    if (dir.empty()) return true;
+    std::string partial;
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = dir.find('/', pos + 1);
+        partial = dir.substr(0, pos);
+        if (partial.empty()) continue;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> IniLookup(std::string_view text, std::string_view section,
+                                     std::string_view key) {
+    std::optional<std::string> found;
+    bool inSection = false;
+    ForEachLine(text, [&](std::size_t, std::size_t, const IniLine& line) {
+        if (line.kind == IniLine::Section) inSection = SameName(line.name, section);
+        if (line.kind == IniLine::Entry && inSection && SameName(line.name, key)) {
+            found = std::string(line.value);
+            return false;  // the first of duplicate keys wins
+        }
+        return true;
+    });
+    return found;
+}
+
+std::string IniUpdate(std::string_view text, std::string_view section, std::string_view key,
+                      std::string_view value) {
+    const std::string entry = std::string(key) + "=" + std::string(value);
+    std::size_t replaceBegin = std::string_view::npos, replaceEnd = 0;
+    std::size_t sectionEnd = std::string_view::npos;  // where a new key goes
+    bool inSection = false;
+    ForEachLine(text, [&](std::size_t begin, std::size_t end, const IniLine& line) {
+        if (line.kind == IniLine::Section) {
+            if (inSection) return false;
+            inSection = SameName(line.name, section);
+            if (inSection) sectionEnd = end;
+        } else if (inSection) {
+            if (line.kind == IniLine::Entry && SameName(line.name, key)) {
+                replaceBegin = begin;
+                replaceEnd = end;
+                return false;
+            }
+            if (line.kind == IniLine::Entry) sectionEnd = end;
+        }
+        return true;
+    });
+    std::string out(text);
+    if (replaceBegin != std::string_view::npos) {
+        const bool hadNewline = replaceEnd > replaceBegin && text[replaceEnd - 1] == '\n';
+        out.replace(replaceBegin, replaceEnd - replaceBegin, entry + (hadNewline ? "\n" : ""));
+        return out;
+    }
+    if (sectionEnd != std::string_view::npos) {
+        std::string insert = entry + "\n";
+        if (sectionEnd > 0 && out[sectionEnd - 1] != '\n') insert = "\n" + insert;
+        out.insert(sectionEnd, insert);
+        return out;
+    }
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    out += "[" + std::string(section) + "]\n" + entry + "\n";
+    return out;
+}
+
+std::string IniStore::PathFor(std::string_view app) const {
+    std::string path = directory_;
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path + std::string(app) + ".ini";
+}
+
+std::optional<std::string> IniStore::Read(std::string_view app, std::string_view section,
+                                          std::string_view key) const {
+    std::string text;
+    if (!ReadWholeFile(PathFor(app), text)) return std::nullopt;
+    return IniLookup(text, section, key);
+}
+
+bool IniStore::Write(std::string_view app, std::string_view section, std::string_view key,
+                     std::string_view value) const {
+    const std::string path = PathFor(app);
+    std::string text;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        // An existing file we cannot read whole (too big, not a file) is
+        // left alone rather than replaced by one key.
+        if (!ReadWholeFile(path, text)) return false;
+    }
+    if (!MakeDirectories(directory_)) return false;
+    const std::string updated = IniUpdate(text, section, key, value);
+    const std::string temp = path + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < updated.size()) {
+        const ssize_t n = ::write(fd, updated.data() + done, updated.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) ok = false;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string IniStore::DefaultDirectory() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : ".") + "/.config";
+}
+
+}  // namespace kelvo

@@ -1,0 +1,49 @@
+// The per-user settings store as an INI file per application
+// (<dir>/<app>.ini, section [NAME], lines KEY=VALUE). Lines it does not
+// understand are kept as they are when it saves, and a save replaces the
+// file atomically, so a hand-edited file loses nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvo {
+
+class IniStore {
+public:
+    // Files larger than this are not read as settings (the store answers
+    // with the absent-key values) and are never overwritten.
+    static constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+
+    explicit IniStore(std::string directory) : directory_(std::move(directory)) {}
+
+    const std::string& Directory() const { return directory_; }
+    std::string PathFor(std::string_view app) const;
+
+    // The value of the first `key` in `[section]`, keys and sections
+    // compared without regard to ASCII case; nullopt when absent or when the
+    // file cannot be read.
+    std::optional<std::string> Read(std::string_view app, std::string_view section,
+                                    std::string_view key) const;
+    // Sets the value, adding the section or key when missing. Returns false
+    // (and leaves the file as it was) when it cannot be written.
+    bool Write(std::string_view app, std::string_view section, std::string_view key,
+               std::string_view value) const;
+
+    // The default folder: $XDG_CONFIG_HOME, else ~/.config.
+    static std::string DefaultDirectory();
+
+private:
+    std::string directory_;
+};
+
+// Exposed for tests and fuzzing: look a key up in INI text.
+std::optional<std::string> IniLookup(std::string_view text, std::string_view section,
+                                     std::string_view key);
+// INI text with the key set.
+std::string IniUpdate(std::string_view text, std::string_view section, std::string_view key,
+                      std::string_view value);
+
+}  // namespace kelvo

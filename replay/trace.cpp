@@ -1,0 +1,139 @@
+#include "replay/trace.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace kelvo {
+
+namespace {
+
+// A field as it can be shown in a message: short, printable.
+std::string Shown(std::string_view field) {
+    constexpr std::size_t kMax = 24;
+    std::string out;
+    for (std::size_t i = 0; i < field.size() && i < kMax; ++i) {
+        const auto c = static_cast<unsigned char>(field[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    if (field.size() > kMax) out += "...";
+    return "'" + out + "'";
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool IsBlank(std::string_view s) { return TrimBlanks(s).empty(); }
+
+bool AllDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// A whole number 0..255.
+bool ParseByte(std::string_view name, std::string_view field, std::uint8_t& out, std::string& message) {
+    if (!AllDigits(field)) {
+        message = std::string(name) + " " + Shown(field) + " is not a whole number";
+        return false;
+    }
+    // Leading zeros are allowed; a long run of digits is out of range, not
+    // an overflow.
+    std::size_t first = field.find_first_not_of('0');
+    std::string_view significant = first == std::string_view::npos ? "0" : field.substr(first);
+    unsigned value = 256;
+    if (significant.size() <= 3)
+        std::from_chars(significant.data(), significant.data() + significant.size(), value);
+    if (value > 255) {
+        message = std::string(name) + " " + (field.size() <= 24 ? std::string(field) : Shown(field)) +
+                  " is out of range 0..255";
+        return false;
+    }
+    out = static_cast<std::uint8_t>(value);
+    return true;
+}
+
+bool ParseClock(std::string_view field, float& out, std::string& message) {
+    const std::size_t point = field.find('.');
+    const std::string_view whole = field.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : field.substr(point + 1);
+    if (!AllDigits(whole) || (point != std::string_view::npos && !AllDigits(fraction))) {
+        message = "clock " + Shown(field) + " is not a decimal number";
+        return false;
+    }
+    double value = 0;
+    const auto r = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) {
+        message = "clock " + Shown(field) + " is not a decimal number";
+        return false;
+    }
+    if (r.ec == std::errc::result_out_of_range || value >= 86400.0) {
+        message = "clock " + (field.size() <= 24 ? std::string(field) : Shown(field)) +
+                  " is out of range 0 <= clock < 86400";
+        return false;
+    }
+    out = static_cast<float>(value);
+    return true;
+}
+
+bool ParseLine(std::string_view line, TraceTick& tick, std::string& message) {
+    std::string_view fields[3];
+    std::size_t count = 0, pos = 0;
+    for (;;) {
+        const std::size_t comma = line.find(',', pos);
+        const std::string_view field = line.substr(pos, comma == std::string_view::npos ? line.npos : comma - pos);
+        if (count < 3) fields[count] = TrimBlanks(field);
+        ++count;
+        if (comma == std::string_view::npos) break;
+        pos = comma + 1;
+    }
+    if (count != 3) {
+        message = "expected 3 fields clock,acline,percent, found " + std::to_string(count);
+        return false;
+    }
+    static const char* const names[3] = {"clock", "acline", "percent"};
+    for (std::size_t i = 0; i < 3; ++i)
+        if (fields[i].empty()) {
+            message = std::string(names[i]) + " is missing";
+            return false;
+        }
+    return ParseClock(fields[0], tick.clock, message) &&
+           ParseByte("acline", fields[1], tick.acLine, message) &&
+           ParseByte("percent", fields[2], tick.percent, message);
+}
+
+}  // namespace
+
+bool ParseTrace(std::string_view text, std::vector<TraceTick>& ticks, TraceError& error) {
+    ticks.clear();
+    ticks.reserve(text.size() / 12 + 1);
+    std::size_t pos = 0, lineNumber = 0;
+    while (pos < text.size()) {
+        ++lineNumber;
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#' || IsBlank(line)) continue;
+        TraceTick tick{};
+        if (!ParseLine(line, tick, error.message)) {
+            error.line = lineNumber;
+            return false;
+        }
+        ticks.push_back(tick);
+    }
+    return true;
+}
+
+}  // namespace kelvo

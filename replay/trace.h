@@ -1,0 +1,26 @@
+// The trace format of kelvo-replay: one tick a line, "clock,acline,percent".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvo {
+
+struct TraceTick {
+    float clock;            // seconds since local midnight
+    std::uint8_t acLine;    // 0..255
+    std::uint8_t percent;   // 0..255
+};
+
+struct TraceError {
+    std::size_t line = 0;   // 1-based
+    std::string message;    // e.g. "percent 300 is out of range 0..255"
+};
+
+// Parses a whole trace. Returns false and fills `error` at the first line
+// that does not fit; `ticks` is then incomplete.
+bool ParseTrace(std::string_view text, std::vector<TraceTick>& ticks, TraceError& error);
+
+}  // namespace kelvo

@@ -1,0 +1,112 @@
+#include "settings/settings.h"
+
+#include <cctype>
+#include <charconv>
+#include <string>
+
+#include "core/monitor.h"
+
+namespace kelvo {
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// A decimal number with an optional sign and fraction; false if the text is
+// anything else.
+bool ParseDecimal(std::string_view text, double& out) {
+    text = Trim(text);
+    if (text.empty()) return false;
+    std::string_view body = text;
+    if (body.front() == '+' || body.front() == '-') body.remove_prefix(1);
+    if (body.empty()) return false;
+    bool digit = false, point = false;
+    for (char c : body) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digit) return false;
+    const char* first = text.data() + (text.front() == '+' ? 1 : 0);
+    const auto r = std::from_chars(first, text.data() + text.size(), out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+std::int16_t ReadNumber(Engine& engine, const char* key, std::int16_t absent) {
+    const std::string text = engine.platform.GetSetting(engine.platform.App().exeName, kSettingsSection, key,
+                                                        std::to_string(absent));
+    return ParseSettingNumber(text).value_or(absent);
+}
+
+Bool16 ReadBoolean(Engine& engine, const char* key, Bool16 absent) {
+    const std::string text = engine.platform.GetSetting(engine.platform.App().exeName, kSettingsSection, key,
+                                                        absent != 0 ? "True" : "False");
+    return ParseSettingBoolean(text).value_or(absent);
+}
+
+void Save(Engine& engine, const char* key, const std::string& text) {
+    engine.platform.SaveSetting(engine.platform.App().exeName, kSettingsSection, key, text);
+}
+
+}  // namespace
+
+std::optional<std::int16_t> ParseSettingNumber(std::string_view text) {
+    text = Trim(text);
+    // Whole numbers only; "2.5" or "1e3" are not a level step.
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    if (digits.empty()) return std::nullopt;
+    for (char c : digits)
+        if (c < '0' || c > '9') return std::nullopt;
+    int value = 0;
+    const char* first = text.data() + (text.front() == '+' ? 1 : 0);
+    const auto r = std::from_chars(first, text.data() + text.size(), value);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+    if (value < -32768 || value > 32767) return std::nullopt;
+    return static_cast<std::int16_t>(value);
+}
+
+std::optional<Bool16> ParseSettingBoolean(std::string_view text) {
+    text = Trim(text);
+    if (EqualsIgnoreCase(text, "True")) return kTrue;
+    if (EqualsIgnoreCase(text, "False")) return kFalse;
+    double number = 0;
+    if (ParseDecimal(text, number)) return number != 0 ? kTrue : kFalse;
+    return std::nullopt;
+}
+
+void ReadSettings(Engine& engine) {
+    MonitorState& s = engine.state;
+    s.Step = ReadNumber(engine, "Step", 1);
+    s.Count = ReadNumber(engine, "Count", 7);
+    s.Reserve = ReadNumber(engine, "Reserve", 0);
+    s.Talk = ReadBoolean(engine, "Talk", kFalse);
+    s.Window = ReadBoolean(engine, "Window", kFalse);
+}
+
+void SaveSettings(Engine& engine) {
+    const MonitorState& s = engine.state;
+    Save(engine, "Step", std::to_string(s.Step));
+    Save(engine, "Count", std::to_string(s.Count));
+    Save(engine, "Reserve", std::to_string(s.Reserve));
+    Save(engine, "Talk", s.Talk != 0 ? "True" : "False");
+    Save(engine, "Window", s.Window != 0 ? "True" : "False");
+}
+
+}  // namespace kelvo
