@@ -1,0 +1,21 @@
+# Installs the Debian packages the project needs, when any is missing.
+# Sourced by scripts/run and scripts/test: kelvo_deps build|test
+kelvo_build_packages="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev libpulse-dev libsndfile1-dev libx11-dev"
+kelvo_test_packages="xvfb xauth trayer xdotool x11-utils imagemagick fonts-noto-cjk
+  clang libclang-rt-14-dev"
+
+kelvo_deps() {
+    local wanted="$kelvo_build_packages"
+    [ "$1" = test ] && wanted="$wanted $kelvo_test_packages"
+    local missing=""
+    for p in $wanted; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+    done
+    [ -z "$missing" ] && return 0
+    echo "installing:$missing" >&2
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2 &&
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing >&2
+}
