@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine_fixture.h"
+#include "platform/seqfile.h"
+
+namespace kelvo {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+
+TEST(WriteForm, ItemsAndLineEnd) {
+    EXPECT_EQ(SequentialFiles::FormatLine({FileItem::Text("DC"), FileItem::Number(0), FileItem::Number(-5),
+                                           FileItem::Number(86400)},
+                                          CodePage::Utf8),
+              "\"DC\",0,-5,86400\r\n");
+    // Nothing inside a text item is escaped by the write form itself.
+    EXPECT_EQ(SequentialFiles::FormatLine({FileItem::Text("a\"b,c")}, CodePage::Utf8), "\"a\"b,c\"\r\n");
+    EXPECT_EQ(SequentialFiles::FormatLine({FileItem::Text("電源")}, CodePage::Cp932), "\"\x93\x64\x8C\xB9\"\r\n");
+}
+
+struct FilesTest : ::testing::Test {
+    ErrorMode errors;
+    CodePage cp = CodePage::Utf8;
+    SequentialFiles files{errors, cp};
+    TempDir dir;
+};
+
+TEST_F(FilesTest, OutputTruncatesAndAppendAdds) {
+    const std::string path = dir / "f.csv";
+    int f = files.FreeFile();
+    EXPECT_EQ(f, 1);
+    files.Open(f, path, OpenMode::Output);
+    files.WriteLine(f, {FileItem::Number(1)});
+    files.Close(f);
+    files.Open(f, path, OpenMode::Append);
+    files.WriteLine(f, {FileItem::Number(2)});
+    files.Close(f);
+    EXPECT_EQ(ReadFile(path), "1\r\n2\r\n");
+    files.Open(f, path, OpenMode::Output);
+    files.Close(f);
+    EXPECT_EQ(ReadFile(path), "");
+    EXPECT_EQ(errors.Number, 0);
+}
+
+TEST_F(FilesTest, ErrorNumbers) {
+    const std::string readOnly = dir / "ro.csv";
+    { std::ofstream(readOnly) << "x"; }
+    ::chmod(readOnly.c_str(), 0444);
+    const bool root = ::geteuid() == 0;  // root writes read-only files anyway
+
+    struct Case {
+        const char* what;
+        std::string path;
+        int open;
+        int write;
+    };
+    const Case cases[] = {
+        {"missing folder", dir / "no/f.csv", 76, 52},
+        {"empty name", "", 52, 52},
+        {"a folder", dir.path, 75, 52},
+        {"full disk", "/dev/full", 0, 61},
+        {"read-only file", readOnly, root ? 0 : 70, root ? 0 : 52},
+    };
+    for (const Case& c : cases) {
+        errors.Clear();
+        files.Open(1, c.path, OpenMode::Append);
+        EXPECT_EQ(errors.Number, c.open) << c.what;
+        errors.Clear();
+        files.WriteLine(1, {FileItem::Text("x")});
+        EXPECT_EQ(errors.Number, c.write) << c.what;
+        errors.Clear();
+        files.Close(1);
+        EXPECT_EQ(errors.Number, c.open == 0 ? 0 : 52) << c.what;
+    }
+}
+
+TEST_F(FilesTest, KillAndFileNumbers) {
+    files.Kill(dir / "none");
+    EXPECT_EQ(errors.Number, 53);
+    errors.Clear();
+    files.Kill(dir.path);
+    EXPECT_EQ(errors.Number, 75);
+    errors.Clear();
+    files.WriteLine(0, {FileItem::Number(1)});
+    EXPECT_EQ(errors.Number, 52);
+    files.Open(1, dir / "a", OpenMode::Output);
+    EXPECT_EQ(files.FreeFile(), 2);
+    errors.Clear();
+    files.Open(1, dir / "b", OpenMode::Output);
+    EXPECT_EQ(errors.Number, 55);
+    files.Close(1);
+}
+
+}  // namespace
+}  // namespace kelvo
