@@ -148,13 +148,19 @@ std::string IniUpdate(std::string_view text, std::string_view section, std::stri
         return out;
     }
     if (sectionEnd != std::string_view::npos) {
-        std::string insert = entry + "\n";
-        if (sectionEnd > 0 && out[sectionEnd - 1] != '\n') insert = "\n" + insert;
+        std::string insert;
+        if (sectionEnd > 0 && out[sectionEnd - 1] != '\n') insert += '\n';
+        insert += entry;
+        insert += '\n';
         out.insert(sectionEnd, insert);
         return out;
     }
     if (!out.empty() && out.back() != '\n') out += '\n';
-    out += "[" + std::string(section) + "]\n" + entry + "\n";
+    out += '[';
+    out.append(section);
+    out += "]\n";
+    out += entry;
+    out += '\n';
     return out;
 }
 

@@ -1,33 +1,42 @@
 #include "replay/json_writer.h"
 
 #include <charconv>
-#include <cstring>
 
 namespace kelvo {
 
+void JsonOut::Grow(std::size_t n) {
+    Flush();
+    if (storage_.size() < n) {
+        storage_.resize(n);
+        cur_ = storage_.data();
+        end_ = cur_ + storage_.size();
+    }
+}
+
 void JsonOut::Int(std::int64_t value) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    buffer_.append(buf, r.ptr);
+    Ensure(24);
+    cur_ = std::to_chars(cur_, cur_ + 24, value).ptr;
 }
 
 void JsonOut::String(std::string_view utf8) {
-    buffer_ += '"';
+    Ensure(utf8.size() * 6 + 2);  // every byte escaped at worst
+    *cur_++ = '"';
     for (char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
         if (c == '"' || c == '\\') {
-            buffer_ += '\\';
-            buffer_ += ch;
+            *cur_++ = '\\';
+            *cur_++ = ch;
         } else if (c < 0x20) {
             static const char hex[] = "0123456789abcdef";
-            buffer_ += "\\u00";
-            buffer_ += hex[c >> 4];
-            buffer_ += hex[c & 15];
+            std::memcpy(cur_, "\\u00", 4);
+            cur_[4] = hex[c >> 4];
+            cur_[5] = hex[c & 15];
+            cur_ += 6;
         } else {
-            buffer_ += ch;
+            *cur_++ = ch;
         }
     }
-    buffer_ += '"';
+    *cur_++ = '"';
 }
 
 void JsonOut::Float9g(float value) {
@@ -40,14 +49,14 @@ void JsonOut::Float9g(float value) {
         lastFloatText_.assign(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
         lastFloatBits_ = bits;
     }
-    buffer_ += lastFloatText_;
+    Raw(lastFloatText_);
 }
 
 void JsonOut::Flush() {
-    if (buffer_.empty()) return;
-    if (!failed_ && std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size()) failed_ = true;
-    buffer_.clear();
-    if (!failed_ && std::fflush(out_) != 0) failed_ = true;
+    const std::size_t size = static_cast<std::size_t>(cur_ - storage_.data());
+    cur_ = storage_.data();
+    if (size == 0 || failed_) return;
+    if (std::fwrite(storage_.data(), 1, size, out_) != size || std::fflush(out_) != 0) failed_ = true;
 }
 
 }  // namespace kelvo

@@ -43,6 +43,14 @@ bool AllDigits(std::string_view s) {
 
 // A whole number 0..255.
 bool ParseByte(std::string_view name, std::string_view field, std::uint8_t& out, std::string& message) {
+    if (field.size() <= 3 && AllDigits(field)) {
+        unsigned value = 0;
+        for (char c : field) value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value <= 255) {
+            out = static_cast<std::uint8_t>(value);
+            return true;
+        }
+    }
     if (!AllDigits(field)) {
         message = std::string(name) + " " + Shown(field) + " is not a whole number";
         return false;
@@ -71,18 +79,36 @@ bool ParseClock(std::string_view field, float& out, std::string& message) {
         message = "clock " + Shown(field) + " is not a decimal number";
         return false;
     }
-    double value = 0;
-    const auto r = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) {
-        message = "clock " + Shown(field) + " is not a decimal number";
-        return false;
-    }
-    if (r.ec == std::errc::result_out_of_range || value >= 86400.0) {
+    const auto outOfRange = [&] {
         message = "clock " + (field.size() <= 24 ? std::string(field) : Shown(field)) +
                   " is out of range 0 <= clock < 86400";
         return false;
+    };
+    // Short forms, which are all real traces hold, are converted exactly:
+    // the numerator and 10^k are exact doubles, so the quotient is the
+    // correctly rounded double, and no such decimal lies on a float midpoint
+    // below 86400.
+    if (whole.size() <= 5 && fraction.size() <= 6) {
+        std::int64_t numerator = 0, scale = 1;
+        for (char c : whole) numerator = numerator * 10 + (c - '0');
+        if (numerator >= 86400) return outOfRange();
+        for (char c : fraction) {
+            numerator = numerator * 10 + (c - '0');
+            scale *= 10;
+        }
+        out = static_cast<float>(static_cast<double>(numerator) / static_cast<double>(scale));
+        return true;
     }
-    out = static_cast<float>(value);
+    double value = 0;
+    const auto r = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (r.ec == std::errc::result_out_of_range || value >= 86400.0) return outOfRange();
+    if (r.ec != std::errc()) {
+        message = "clock " + Shown(field) + " is not a decimal number";
+        return false;
+    }
+    float single = 0;
+    std::from_chars(field.data(), field.data() + field.size(), single);
+    out = single;
     return true;
 }
 
