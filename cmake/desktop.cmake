@@ -1,0 +1,70 @@
+# The tray program `kelvo`: the desktop platform (Qt Widgets, sysfs,
+# PulseAudio), the hidden main form and the executable, plus its install
+# files. Included from the top level when KELVO_DESKTOP is on.
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KELVO_PULSE REQUIRED IMPORTED_TARGET libpulse-simple)
+pkg_check_modules(KELVO_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(X11 REQUIRED)
+
+set(KELVO_LEGAL_COPYRIGHT "Copyright (C) 2024 Kelvo developers. MIT License."
+    CACHE STRING "The legal notice shown on the second line of the About message")
+
+# Power status from the kernel's power-supply folder; no Qt.
+add_library(kelvo_sysfs_power STATIC platform/sysfs_power.cpp)
+target_include_directories(kelvo_sysfs_power PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
+# Synchronous sound by name; no Qt.
+add_library(kelvo_sound STATIC platform/sound_player.cpp platform/desktop/data_files.cpp)
+target_include_directories(kelvo_sound PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kelvo_sound PUBLIC PkgConfig::KELVO_PULSE PkgConfig::KELVO_SNDFILE)
+
+# Icon files to pixels; no Qt.
+add_library(kelvo_ico_decode STATIC platform/desktop/ico_decode.cpp)
+target_include_directories(kelvo_ico_decode PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
+if(TARGET kelvo_pictures_data)
+  add_library(kelvo_desktop STATIC
+    platform/desktop/desktop_platform.cpp
+    platform/desktop/tray_area.cpp
+    platform/desktop/tray_pictures.cpp
+    platform/desktop/x11_foreground.cpp
+    platform/desktop/help_window.cpp
+    platform/desktop/message_box.cpp
+    platform/desktop/local_clock.cpp
+    tray/frm_kelvo.cpp
+    tray/menu_commands.cpp
+    tray/desktop_forms.cpp
+  )
+  target_link_libraries(kelvo_desktop PUBLIC
+    kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_sound kelvo_ico_decode
+    Qt6::Widgets X11::X11)
+  target_compile_definitions(kelvo_desktop PRIVATE
+    KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+    KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    KELVO_VERSION_REVISION=${PROJECT_VERSION_PATCH}
+    KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}"
+    KELVO_HELP_INSTALL_DIR="${CMAKE_INSTALL_PREFIX}/share/kelvo"
+    # Strings built from bytes, not QString literals, keep the encoding explicit.
+    QT_NO_CAST_FROM_ASCII)
+
+  add_executable(kelvo tray/main.cpp)
+  target_link_libraries(kelvo PRIVATE kelvo_desktop)
+
+  # The help document beside the program in the build tree, so a run from
+  # the build folder finds it like an installed one.
+  add_custom_command(TARGET kelvo POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different
+            ${CMAKE_CURRENT_SOURCE_DIR}/res/help/KELVO.HLP $<TARGET_FILE_DIR:kelvo>/KELVO.HLP)
+
+  include(GNUInstallDirs)
+  install(TARGETS kelvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES res/help/KELVO.HLP DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvo)
+  install(FILES res/desktop/kelvo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES res/desktop/kelvo.desktop DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/xdg/autostart
+          RENAME kelvo-autostart.desktop)
+  install(FILES res/kelvo.ico DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvo)
+else()
+  message(STATUS "kelvo: the tray program waits for the embedded pictures (kelvo_pictures_data)")
+endif()

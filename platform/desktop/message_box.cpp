@@ -1,0 +1,43 @@
+#include "platform/desktop/message_box.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/types.h"
+
+namespace kelvo {
+
+MessageBoxLook LookOfStyle(int style) {
+    MessageBoxLook look;
+    look.okCancel = (style & 0xF) == 1;
+    switch (style & 0x70) {
+    case 16: look.icon = QMessageBox::Critical; break;
+    case 32: look.icon = QMessageBox::Question; break;
+    case 48: look.icon = QMessageBox::Warning; break;
+    case 64: look.icon = QMessageBox::Information; break;
+    default: look.icon = QMessageBox::NoIcon; break;
+    }
+    return look;
+}
+
+int ShowMessageBox(const QString& prompt, int style, const QString& title, const QIcon& windowIcon) {
+    const MessageBoxLook look = LookOfStyle(style);
+    // A carriage return alone breaks the line, as it does on the original
+    // desktop.
+    QString text = prompt;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar(u'\r'), QChar(u'\n'));
+    QMessageBox box(static_cast<QMessageBox::Icon>(look.icon), title, text);
+    box.setWindowIcon(windowIcon);
+    // Plain text: the prompt is shown as it is, line breaks included.
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* cancel = nullptr;
+    if (look.okCancel)
+        cancel = box.addButton(QString::fromUtf8("キャンセル"), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel ? static_cast<QAbstractButton*>(cancel) : ok);
+    box.exec();
+    return box.clickedButton() == cancel && cancel ? IDCANCEL : IDOK;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,20 @@
+// Modal message boxes by style number: the low digit picks the buttons
+// (0 OK, 1 OK and Cancel), the sixteens the icon (16 stop, 32 question,
+// 48 exclamation, 64 information). Returns the button: 1 OK, 2 Cancel;
+// closing the box counts as Cancel where there is one, else as OK.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+namespace kelvo {
+
+struct MessageBoxLook {
+    bool okCancel = false;
+    int icon = 0;  // QMessageBox::Icon
+};
+MessageBoxLook LookOfStyle(int style);
+
+int ShowMessageBox(const QString& prompt, int style, const QString& title, const QIcon& windowIcon);
+
+}  // namespace kelvo

@@ -1,0 +1,225 @@
+// Finding sounds by name, and playing them through a private PulseAudio
+// server with a null sink (so nothing is heard and no desktop is needed).
+#include "platform/sound_player.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+namespace kelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        path_ = fs::temp_directory_path() / ("kelvo-sound-" + std::to_string(::getpid()) + "-" +
+                                             std::to_string(counter_++));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    static inline int counter_ = 0;
+    fs::path path_;
+};
+
+void Touch(const fs::path& p) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << "x";
+}
+
+TEST(FindDataFile, SearchesTheFoldersInOrder) {
+    TempDir t;
+    DataSearch search;
+    search.currentDirectory = (t.path() / "cwd").string();
+    search.executableDirectory = (t.path() / "bin").string();
+    search.dataDirs = {(t.path() / "home/kelvo").string(), (t.path() / "usr/kelvo").string()};
+    fs::create_directories(search.currentDirectory);
+
+    // Each row adds one more copy, nearer the front of the search.
+    struct Row {
+        const char* add;
+        const char* expected;
+    } const rows[] = {
+        {"usr/kelvo/30MIN.WAV", "usr/kelvo/30MIN.WAV"},
+        {"home/kelvo/30MIN.WAV", "home/kelvo/30MIN.WAV"},
+        {"bin/30MIN.WAV", "bin/30MIN.WAV"},
+        {"cwd/30MIN.WAV", "cwd/30MIN.WAV"},
+    };
+    EXPECT_EQ(FindDataFile("30MIN.WAV", search), "");
+    for (const Row& row : rows) {
+        Touch(t.path() / row.add);
+        EXPECT_EQ(FindDataFile("30MIN.WAV", search), (t.path() / row.expected).string()) << row.add;
+    }
+}
+
+TEST(FindDataFile, IgnoresCaseWhenNoExactName) {
+    TempDir t;
+    DataSearch search;
+    search.currentDirectory = t.path().string();
+    Touch(t.path() / "acpower.wav");
+    EXPECT_EQ(FindDataFile("ACPOWER.WAV", search), (t.path() / "acpower.wav").string());
+    Touch(t.path() / "ACPOWER.WAV");
+    EXPECT_EQ(FindDataFile("ACPOWER.WAV", search), (t.path() / "ACPOWER.WAV").string());
+    EXPECT_EQ(FindDataFile("BATTERY.WAV", search), "");
+    // A folder of that name is not a sound.
+    fs::create_directories(t.path() / "05MIN.WAV");
+    EXPECT_EQ(FindDataFile("05MIN.WAV", search), "");
+    EXPECT_EQ(FindDataFile("", search), "");
+}
+
+TEST(FindDataFile, ProcessFoldersFollowXdgVariables) {
+    ::setenv("XDG_DATA_HOME", "/tmp/kelvo-data-home", 1);
+    ::setenv("XDG_DATA_DIRS", "/opt/share:relative/skipped:/usr/share", 1);
+    DataSearch search = DataSearch::ForThisProcess();
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_DATA_DIRS");
+    EXPECT_EQ(search.currentDirectory, ".");
+    EXPECT_FALSE(search.executableDirectory.empty());
+    EXPECT_TRUE(fs::exists(fs::path(search.executableDirectory) / "kelvo_desktop_tests"));
+    std::vector<std::string> expected = {"/tmp/kelvo-data-home/kelvo", "/opt/share/kelvo",
+                                         "/usr/share/kelvo"};
+    EXPECT_EQ(search.dataDirs, expected);
+}
+
+TEST(Chime, IsShortAndWithinFullScale) {
+    std::vector<float> chime = ChimeSamples(44100);
+    EXPECT_GT(chime.size(), 44100u / 5);
+    EXPECT_LT(chime.size(), 44100u);
+    float peak = 0;
+    for (float s : chime) peak = std::max(peak, std::fabs(s));
+    EXPECT_GT(peak, 0.1f);
+    EXPECT_LE(peak, 1.0f);
+    EXPECT_LT(std::fabs(chime.back()), 1e-3f);
+}
+
+void WriteTone(const fs::path& path, double seconds) {
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<float> frames(static_cast<std::size_t>(seconds * info.samplerate) * 2);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i] = 0.2f * static_cast<float>(std::sin(static_cast<double>(i / 2) * 0.1));
+    sf_writef_float(f, frames.data(), static_cast<sf_count_t>(frames.size() / 2));
+    sf_close(f);
+}
+
+// A PulseAudio server of our own on a unix socket, with a null sink.
+class PrivateServer {
+public:
+    explicit PrivateServer(const fs::path& dir) : dir_(dir) {
+        const std::string socket = (dir / "native").string();
+        const std::string protocol =
+            "--load=module-native-protocol-unix socket=" + socket + " auth-anonymous=1";
+        const std::string runtime = "PULSE_RUNTIME_PATH=" + (dir / "runtime").string();
+        const std::string home = "HOME=" + dir.string();
+        std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                         "--use-pid-file=no", "-F", "/dev/null",
+                                         "--load=module-null-sink sink_name=out", protocol,
+                                         "--log-target=stderr", "--log-level=0"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = {runtime, home, "PATH=/usr/bin:/bin"};
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (::posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, argv.data(), envp.data()) != 0) {
+            pid_ = -1;
+            return;
+        }
+        for (int i = 0; i < 200 && !fs::exists(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ready_ = fs::exists(socket);
+        address_ = "unix:" + socket;
+    }
+    ~PrivateServer() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool ready() const { return ready_; }
+    const std::string& address() const { return address_; }
+
+private:
+    fs::path dir_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+    std::string address_;
+};
+
+class EnvVar {
+public:
+    EnvVar(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvVar() {
+        if (old_.empty())
+            ::unsetenv(name_);
+        else
+            ::setenv(name_, old_.c_str(), 1);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+};
+
+TEST(SoundPlayer, NoServerReturnsSilently) {
+    TempDir t;
+    WriteTone(t.path() / "30MIN.WAV", 2.0);
+    EnvVar server("PULSE_SERVER", "unix:" + (t.path() / "no-such-socket").string());
+    DataSearch search;
+    search.currentDirectory = t.path().string();
+    SoundPlayer player("kelvo-test", search);
+    EXPECT_EQ(player.Play("30MIN.WAV"), SoundOutcome::NoServer);
+    EXPECT_EQ(player.Play("MISSING.WAV"), SoundOutcome::NoServer);
+}
+
+TEST(SoundPlayer, PlaysFilesToTheEndAndChimesForMissingOnes) {
+    TempDir t;
+    PrivateServer pulse(t.path());
+    if (!pulse.ready()) GTEST_SKIP() << "pulseaudio could not be started (is the package installed?)";
+    EnvVar server("PULSE_SERVER", pulse.address());
+
+    const double seconds = 0.6;
+    WriteTone(t.path() / "BATTERY.WAV", seconds);
+    std::ofstream(t.path() / "ACPOWER.WAV") << "not a sound file";
+    DataSearch search;
+    search.currentDirectory = t.path().string();
+    SoundPlayer player("kelvo-test", search);
+
+    // Synchronous: the call comes back only after the sink has played the
+    // whole file, which a null sink does in real time.
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(player.Play("BATTERY.WAV"), SoundOutcome::PlayedFile);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took.count(), seconds * 0.9);
+
+    EXPECT_EQ(player.Play("15MIN.WAV"), SoundOutcome::PlayedChime);
+    EXPECT_EQ(player.Play("ACPOWER.WAV"), SoundOutcome::PlayedChime);
+}
+
+}  // namespace
+}  // namespace kelvo

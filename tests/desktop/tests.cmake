@@ -1,0 +1,34 @@
+# Tests of the desktop side: the Qt-free readers and players, the desktop
+# platform and the main form under Qt's offscreen platform, and the real
+# `kelvo` under Xvfb with a real tray.
+if(TARGET kelvo_sysfs_power AND TARGET kelvo_sound AND TARGET kelvo_ico_decode)
+  include(GoogleTest)
+  set(desktop_tests_dir ${CMAKE_CURRENT_LIST_DIR})
+
+  add_executable(kelvo_desktop_tests
+    ${desktop_tests_dir}/sysfs_power_test.cpp
+    ${desktop_tests_dir}/sound_player_test.cpp
+    ${desktop_tests_dir}/ico_decode_test.cpp
+  )
+  target_link_libraries(kelvo_desktop_tests PRIVATE
+    kelvo_sysfs_power kelvo_sound kelvo_ico_decode GTest::gtest_main)
+  if(TARGET kelvo_pictures_data AND TARGET kelvo_pictures_make)
+    target_link_libraries(kelvo_desktop_tests PRIVATE kelvo_pictures_data kelvo_pictures_make)
+    target_compile_definitions(kelvo_desktop_tests PRIVATE KELVO_HAVE_PICTURES)
+  endif()
+  gtest_discover_tests(kelvo_desktop_tests DISCOVERY_TIMEOUT 30)
+
+  if(TARGET kelvo_desktop)
+    find_package(Qt6 REQUIRED COMPONENTS Test)
+    add_executable(kelvo_desktop_qt_tests ${desktop_tests_dir}/desktop_platform_test.cpp)
+    target_link_libraries(kelvo_desktop_qt_tests PRIVATE kelvo_desktop Qt6::Test)
+    set_target_properties(kelvo_desktop_qt_tests PROPERTIES AUTOMOC ON)
+    add_test(NAME desktop_qt COMMAND kelvo_desktop_qt_tests)
+    set_tests_properties(desktop_qt PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
+    add_test(NAME desktop_end_to_end
+             COMMAND python3 ${desktop_tests_dir}/end_to_end.py
+                     --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res)
+    set_tests_properties(desktop_end_to_end PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+  endif()
+endif()

@@ -1,0 +1,76 @@
+// frmKelvo, the hidden main form: it owns the tray icons (through the
+// engine's icon records), the one-second timer Timeup that drives the tick,
+// and the popup menu mnuKelvo. Loading it starts the monitor; unloading it
+// ends the program.
+#pragma once
+
+#include <QMenu>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+
+#include "core/monitor.h"
+#include "platform/desktop/desktop_platform.h"
+
+class QAction;
+
+namespace kelvo {
+
+// Design size of the form's client area, in twips.
+constexpr double kFrmKelvoWidthTwips = 7335;
+constexpr double kFrmKelvoHeightTwips = 5535;
+
+class FrmKelvo final : public DesktopForm {
+public:
+    FrmKelvo(Engine& engine, DesktopPlatform& platform);
+    ~FrmKelvo() override;
+
+    QWidget& Window() override { return window_; }
+    void Load() override;
+    void QueryUnload(int reason) override;
+    void Unload() override;
+    void MouseMove(int button, int shift, float x, float y) override;
+
+    // The menu and its items' Click events.
+    void mnuKelvo_Click();
+    void mnuStart_Click();
+    void mnuEnd_Click();
+    void mnuConfig_Click();
+    void mnuAbout_Click();
+    void mnuHelp_Click();
+    void mnuQuit_Click();
+
+    QMenu& Menu() { return mnuKelvo_; }
+    QAction& Item(int index) const;  // 0 mnuStart .. 5 mnuQuit
+    QTimer& Timeup() { return timeup_; }
+
+private:
+    void OpenMenu();
+
+    Engine& engine_;
+    DesktopPlatform& platform_;
+    QWidget window_;
+    QTimer timeup_;
+    QMenu mnuKelvo_;
+    QAction* mnuStart_ = nullptr;
+    QAction* mnuEnd_ = nullptr;
+    QAction* mnuConfig_ = nullptr;
+    QAction* mnuAbout_ = nullptr;
+    QAction* mnuHelp_ = nullptr;
+    QAction* mnuQuit_ = nullptr;
+    std::string tip_;  // reused for the refresh on pointing
+};
+
+// The About message: the quoted title with "(Task)", the version and
+// revision, a carriage return, the legal notice.
+std::string AboutPrompt(const AppInfo& app);
+inline constexpr const char* kAboutTitle = "Kelvoについて";
+
+// The tray event number carried in a mouse-move X coordinate: X and the
+// twips per pixel each rounded to the nearest (a half to even), then
+// divided on 32-bit integers.
+std::int32_t TrayEventNumber(float xTwips, double twipsPerPixelX);
+
+}  // namespace kelvo
