@@ -8,7 +8,7 @@ pkg_check_modules(KELVO_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 find_package(X11 REQUIRED)
 
-set(KELVO_LEGAL_COPYRIGHT "Copyright (C) 2024 Kelvo developers. MIT License."
+set(KELVO_LEGAL_COPYRIGHT "Copyright (C) Kelvo developers"
     CACHE STRING "The legal notice shown on the second line of the About message")
 
 # Power status from the kernel's power-supply folder; no Qt.

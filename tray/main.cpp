@@ -17,7 +17,6 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, argv);
     app.setQuitOnLastWindowClosed(false);
     app.setApplicationName(QStringLiteral("kelvo"));
-    app.setApplicationDisplayName(QStringLiteral("Kelvo"));
     app.setDesktopFileName(QStringLiteral("kelvo"));
 
     kelvo::DesktopPlatform platform(kelvo::LocaleCodePage());

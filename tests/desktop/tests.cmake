@@ -28,7 +28,8 @@ if(TARGET kelvo_sysfs_power AND TARGET kelvo_sound AND TARGET kelvo_ico_decode)
 
     add_test(NAME desktop_end_to_end
              COMMAND python3 ${desktop_tests_dir}/end_to_end.py
-                     --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res)
+                     --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
+                     --report ${CMAKE_CURRENT_BINARY_DIR}/desktop_end_to_end.md)
     set_tests_properties(desktop_end_to_end PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
   endif()
 endif()

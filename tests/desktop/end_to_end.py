@@ -1,0 +1,386 @@
+#!/usr/bin/env python3
+"""The real kelvo on a real (virtual) desktop.
+
+Xvfb, the openbox window manager and the trayer XEmbed tray host; kelvo runs
+in a private mount namespace where a fake battery folder is bind-mounted over
+/sys/class/power_supply, so the program itself has no test hook at all.
+Checks from screenshots that both icons show their pictures pixel for pixel,
+that they follow the fake battery, that a left press on the time icon opens
+the menu and other presses do not, and that Quit removes both icons and ends
+the process.
+
+Exit 0 when all checks pass, 1 on a failure, 77 (skipped) when a tool or a
+mount namespace is not available. --report writes what it saw as Markdown;
+--screenshot keeps a picture of the tray with its menu open.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+TOOLS = ["Xvfb", "openbox", "trayer", "xdotool", "xwininfo", "xprop", "import", "convert", "unshare",
+         "mount"]
+PICTURE = 16
+DRAWN = {(0, 0, 0), (255, 0, 0), (255, 255, 0), (0, 255, 0)}
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, predicate, timeout=10.0, step=0.05):
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(step)
+
+
+def read_ico(path):
+    """The first image of a 4-bit icon file: 16 rows of 16 (r, g, b) or None."""
+    data = open(path, "rb").read()
+    _, kind, count = struct.unpack_from("<HHH", data, 0)
+    if kind != 1 or count < 1:
+        raise Failure(path + " is not an icon")
+    _, _, _, _, _, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6)
+    header = struct.unpack_from("<I", data, offset)[0]
+    width, height2, _, bits = struct.unpack_from("<iiHH", data, offset + 4)
+    height = height2 // 2
+    if bits != 4:
+        raise Failure(path + ": expected 4 bits per pixel, found %d" % bits)
+    palette_at = offset + header
+    palette = [struct.unpack_from("<BBBx", data, palette_at + 4 * i) for i in range(16)]
+    xor_at = palette_at + 64
+    xor_row = ((width * 4 + 31) // 32) * 4
+    and_at = xor_at + xor_row * height
+    and_row = ((width + 31) // 32) * 4
+    rows = []
+    for y in range(height):
+        stored = height - 1 - y
+        row = []
+        for x in range(width):
+            byte = data[xor_at + stored * xor_row + x // 2]
+            index = (byte >> 4) if x % 2 == 0 else (byte & 15)
+            masked = (data[and_at + stored * and_row + x // 8] >> (7 - x % 8)) & 1
+            b, g, r = palette[index]
+            row.append(None if masked else (r, g, b))
+        rows.append(row)
+    return rows
+
+
+class Screen:
+    """One screenshot of the root window."""
+
+    def __init__(self, env):
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=env, check=True,
+                             stdout=subprocess.PIPE).stdout
+        m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", ppm)
+        if not m or m.group(3) != b"255":
+            raise Failure("screenshot is not an 8-bit PPM")
+        self.width, self.height = int(m.group(1)), int(m.group(2))
+        self.pixels = ppm[m.end():]
+        self.ppm = ppm
+
+    def save(self, path):
+        with open(path, "wb") as f:
+            f.write(self.ppm)
+
+    def at(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+
+class Desktop:
+    def __init__(self, work):
+        self.work = work
+        self.procs = []
+        self.env = dict(os.environ)
+        for name in ["WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER",
+                     "QT_QPA_PLATFORM"]:
+            self.env.pop(name, None)
+
+    def spawn(self, args, log, **kw):
+        out = open(os.path.join(self.work, log), "wb")
+        p = subprocess.Popen(args, env=kw.pop("env", self.env), stdout=out,
+                             stderr=subprocess.STDOUT, **kw)
+        self.procs.append(p)
+        return p
+
+    def start_x(self):
+        r, w = os.pipe()
+        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                    "-dpi", "96", "-wr"], "xvfb.log", pass_fds=(w,))
+        os.close(w)
+        number = b""
+        with os.fdopen(r, "rb") as f:
+            while not number.endswith(b"\n"):
+                c = f.read(1)
+                if not c:
+                    raise Failure("Xvfb did not start (see xvfb.log)")
+                number += c
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    def run(self, *args):
+        return subprocess.run(list(args), env=self.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True).stdout
+
+    def windows(self):
+        """(id, name, class, w, h, abs x, abs y) of every window."""
+        found = []
+        pattern = re.compile(r'\s*(0x[0-9a-f]+) (?:"(.*?)"|\(has no name\)): \((.*?)\)\s+'
+                             r'(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s+\+(-?\d+)\+(-?\d+)')
+        for line in self.run("xwininfo", "-root", "-tree").splitlines():
+            m = pattern.match(line)
+            if m:
+                found.append((m.group(1), m.group(2) or "", m.group(3), int(m.group(4)),
+                              int(m.group(5)), int(m.group(8)), int(m.group(9))))
+        return found
+
+    def viewable(self, window):
+        return "IsViewable" in self.run("xwininfo", "-id", window)
+
+    def stop(self):
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+
+def namespace_prefix():
+    """How to get a private mount namespace here, or None."""
+    tries = [["unshare", "-m"]] if os.geteuid() == 0 else []
+    tries.append(["unshare", "-rm"])
+    for prefix in tries:
+        ok = subprocess.run(prefix + ["sh", "-c", "mount -t tmpfs none /mnt 2>/dev/null || "
+                                      "mount --bind /tmp /mnt"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        if ok:
+            return prefix
+    return None
+
+
+def write_battery(root, ac_online, percent):
+    for supply, attrs in {
+        "AC": {"type": "Mains", "online": "1" if ac_online else "0"},
+        "BAT0": {"type": "Battery", "present": "1",
+                 "status": "Charging" if ac_online else "Discharging",
+                 "energy_now": str(percent * 500000), "energy_full": "50000000"},
+    }.items():
+        os.makedirs(os.path.join(root, supply), exist_ok=True)
+        for name, text in attrs.items():
+            path = os.path.join(root, supply, name)
+            with open(path + ".new", "w") as f:
+                f.write(text + "\n")
+            os.replace(path + ".new", path)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--kelvo", required=True)
+    ap.add_argument("--res", required=True, help="the folder of the .ico files")
+    ap.add_argument("--report", help="write what was seen here (Markdown)")
+    ap.add_argument("--screenshot", help="save the tray with its menu open here (PNG)")
+    opts = ap.parse_args()
+
+    missing = [t for t in TOOLS if not shutil.which(t)]
+    if missing:
+        print("SKIP: missing tools: " + " ".join(missing))
+        return SKIP
+    prefix = namespace_prefix()
+    if prefix is None:
+        print("SKIP: no private mount namespace here (neither 'unshare -m' as root nor "
+              "'unshare -rm' works), so the fake battery folder cannot be mounted")
+        return SKIP
+
+    seen = []
+
+    def note(text):
+        print(text)
+        seen.append(text)
+
+    work = tempfile.mkdtemp(prefix="kelvo-e2e-")
+    desk = Desktop(work)
+    ok = False
+    try:
+        power = os.path.join(work, "power_supply")
+        write_battery(power, False, 84)
+        desk.start_x()
+        desk.spawn(["openbox"], "openbox.log")
+        wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in desk.run("xprop", "-root"))
+        desk.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                    "--height", "22", "--SetDockType", "true", "--transparent", "false"], "trayer.log")
+        def trayer_panel(wins):
+            return next((w for w in wins if '"panel" "trayer"' in w[2]), None)
+
+        wait_for("the trayer panel", lambda: trayer_panel(desk.windows()))
+
+        home = os.path.join(work, "home")
+        os.makedirs(home)
+        kelvo_env = dict(desk.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                         XDG_DATA_HOME=os.path.join(home, "share"), XDG_RUNTIME_DIR=work)
+        script = 'mount --bind "$1" /sys/class/power_supply && exec "$2"'
+        started = time.monotonic()
+        kelvo = desk.spawn(prefix + ["sh", "-c", script, "sh", power, os.path.abspath(opts.kelvo)],
+                           "kelvo.log", env=kelvo_env, cwd=home)
+
+        def docked():
+            # The panel grows and moves as icons dock: read it afresh.
+            wins = desk.windows()
+            panel = trayer_panel(wins)
+            if not panel:
+                return None
+            px, py, pw, ph = panel[5], panel[6], panel[3], panel[4]
+            icons = [w for w in wins if '"kelvo"' in w[2] and px <= w[5] < px + pw
+                     and py <= w[6] < py + ph and w[3] <= 64]
+            return sorted(icons, key=lambda w: w[5]) if len(icons) == 2 else None
+
+        icons = wait_for("both icons in the tray", docked)
+        note("Both icons docked in trayer %.2f s after the start (this run; not a benchmark)."
+             % (time.monotonic() - started))
+        # trayer puts the newest icon on the left: the time icon (added second).
+        time_icon, level_icon = icons
+        note("Slots: time icon %dx%d at (%d,%d), level icon %dx%d at (%d,%d)." %
+             (time_icon[3], time_icon[4], time_icon[5], time_icon[6],
+              level_icon[3], level_icon[4], level_icon[5], level_icon[6]))
+
+        pictures = {}
+
+        def picture(name):
+            if name not in pictures:
+                pictures[name] = read_ico(os.path.join(opts.res, name + ".ico"))
+            return pictures[name]
+
+        def shows(shot, icon, name):
+            """None when the slot shows the picture 1:1, centred; else why not."""
+            art = picture(name)
+            ox = icon[5] + (icon[3] - PICTURE) // 2
+            oy = icon[6] + (icon[4] - PICTURE) // 2
+            # Drawn pixels must match exactly. Transparent ones show the
+            # tray's background, a grey texture here, so they must show none
+            # of the four colours the pictures draw with.
+            for y in range(PICTURE):
+                for x in range(PICTURE):
+                    want = art[y][x]
+                    got = shot.at(ox + x, oy + y)
+                    if want is not None and got != want:
+                        return "pixel (%d,%d) is %s, %s wants %s" % (x, y, got, name, want)
+                    if want is None and got in DRAWN:
+                        return "pixel (%d,%d) is %s, %s has it transparent" % (x, y, got, name)
+            return None
+
+        def expect(what, level_name, time_name, timeout=6.0):
+            last = [""]
+
+            def check():
+                shot = Screen(desk.env)
+                problems = [p for p in (shows(shot, level_icon, level_name),
+                                        shows(shot, time_icon, time_name)) if p]
+                last[0] = "; ".join(problems)
+                last.append(shot)
+                return not problems
+            try:
+                wait_for(what, check, timeout=timeout, step=0.2)
+            except Failure:
+                last[-1].save(os.path.join(work, "failed.ppm"))
+                raise Failure("%s: %s" % (what, last[0]))
+            note("%s: level icon shows %s and time icon %s, pixel for pixel." %
+                 (what, level_name, time_name))
+
+        expect("84 % on battery, no estimate yet", "img80_5", "imgBattery")
+        write_battery(power, True, 84)
+        expect("AC plugged in at 84 %", "img80_5", "imgACLine")
+        write_battery(power, True, 95)
+        # The level picture follows the percent with the next tip change.
+        expect("charged to 95 % on AC", "img90_5", "imgACLine")
+
+        def kelvo_popups():
+            known = {time_icon[0], level_icon[0]}
+            return [w for w in desk.windows() if '"kelvo"' in w[2] and w[0] not in known
+                    and w[3] > 60 and w[4] > 60 and w[5] < 800 and desk.viewable(w[0])]
+
+        def centre(icon):
+            return str(icon[5] + icon[3] // 2), str(icon[6] + icon[4] // 2)
+
+        # Resting the pointer on the time icon brings up its tip.
+        desk.run("xdotool", "mousemove", *centre(time_icon))
+        tip = wait_for("the tip of the time icon", lambda: next(
+            (w for w in desk.windows() if '"kelvo"' in w[2] and w[0] not in (time_icon[0], level_icon[0])
+             and 0 < w[5] < 800 and 10 < w[3] < 300 and w[4] < 40 and desk.viewable(w[0])), None),
+            timeout=5)
+        note("Pointing at the time icon shows its tip (%dx%d at %d,%d)." % (tip[3], tip[4], tip[5], tip[6]))
+        desk.run("xdotool", "mousemove", "10", "300")
+        time.sleep(0.5)
+
+        # Presses that must not open the menu.
+        for what, icon, button in (("right press on the time icon", time_icon, "3"),
+                                   ("left press on the level icon", level_icon, "1")):
+            desk.run("xdotool", "mousemove", *centre(icon), "click", button)
+            time.sleep(1.0)
+            if kelvo_popups():
+                raise Failure(what + " opened a window")
+            note(what.capitalize() + ": nothing opens.")
+
+        # Pressed near the icon's lower edge the menu opens below the icons.
+        desk.run("xdotool", "mousemove", centre(time_icon)[0], str(time_icon[6] + time_icon[4] - 2),
+                 "click", "1")
+        menu = wait_for("the menu", lambda: (kelvo_popups() or [None])[0], timeout=5)
+        note("Left press on the time icon opens the menu (%dx%d at %d,%d)." %
+             (menu[3], menu[4], menu[5], menu[6]))
+        if opts.screenshot:
+            time.sleep(0.3)
+            x0 = max(0, min(menu[5], time_icon[5]) - 100)
+            subprocess.run(["convert", "ppm:-", "-crop",
+                            "%dx%d+%d+0" % (800 - x0, menu[6] + menu[4] + 30, x0), "+repage",
+                            "-scale", "200%", opts.screenshot], input=Screen(desk.env).ppm, check=True)
+            note("Screenshot of the open menu saved.")
+        desk.run("xdotool", "key", "Escape")
+        wait_for("the menu to close", lambda: not kelvo_popups(), timeout=5)
+
+        # Quit: the last of the six items.
+        desk.run("xdotool", "mousemove", *centre(time_icon), "click", "1")
+        menu = wait_for("the menu", lambda: (kelvo_popups() or [None])[0], timeout=5)
+        quit_y = menu[6] + menu[4] * 11 // 12
+        desk.run("xdotool", "mousemove", str(menu[5] + menu[3] // 2), str(quit_y), "click", "1")
+        try:
+            kelvo.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            raise Failure("kelvo still runs 5 s after Quit")
+        note("Quit: kelvo ended with exit status %d." % kelvo.returncode)
+        left = [w for w in desk.windows() if '"kelvo"' in w[2]]
+        if left:
+            raise Failure("windows of kelvo left after Quit: %s" % left)
+        shot = Screen(desk.env)
+        if shows(shot, time_icon, "imgACLine") is None or shows(shot, level_icon, "img90_5") is None:
+            raise Failure("the tray still shows the icons after Quit")
+        note("Quit: both icons are gone from the tray.")
+        ok = True
+    except (Failure, subprocess.CalledProcessError, OSError) as e:
+        note("FAILED: %s (logs in %s)" % (e, work))
+    finally:
+        desk.stop()
+        if opts.report:
+            with open(opts.report, "w") as f:
+                f.write("End-to-end run of kelvo (Xvfb 800x600 at 96 dpi, openbox, trayer):\n\n")
+                f.writelines("- %s\n" % line for line in seen)
+        if ok:
+            shutil.rmtree(work, ignore_errors=True)
+    print("1 passed, 0 failed" if ok else "0 passed, 1 failed")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
