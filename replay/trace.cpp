@@ -99,15 +99,20 @@ bool ParseClock(std::string_view field, float& out, std::string& message) {
         out = static_cast<float>(static_cast<double>(numerator) / static_cast<double>(scale));
         return true;
     }
-    double value = 0;
-    const auto r = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (r.ec == std::errc::result_out_of_range || value >= 86400.0) return outOfRange();
-    if (r.ec != std::errc()) {
-        message = "clock " + Shown(field) + " is not a decimal number";
-        return false;
+    // Longer forms: the range is decided by the whole part, because a long
+    // fraction can round a clock below 86400 up to it (as single precision
+    // does for short ones too); the value is the nearest single-precision
+    // number, 0 for a fraction too small for it.
+    const std::size_t significant = whole.find_first_not_of('0');
+    if (significant != std::string_view::npos) {
+        const std::string_view digits = whole.substr(significant);
+        std::int64_t value = 0;
+        for (char c : digits.substr(0, 6)) value = value * 10 + (c - '0');
+        if (digits.size() > 5 || value >= 86400) return outOfRange();
     }
     float single = 0;
-    std::from_chars(field.data(), field.data() + field.size(), single);
+    const auto r = std::from_chars(field.data(), field.data() + field.size(), single);
+    if (r.ec == std::errc::result_out_of_range) single = 0;
     out = single;
     return true;
 }

@@ -25,27 +25,24 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 }
 
 // A decimal number with an optional sign and fraction; false if the text is
-// anything else.
-bool ParseDecimal(std::string_view text, double& out) {
+// anything else. Whether it is zero is read from its digits, so that no
+// length of text can overflow or underflow a conversion.
+bool ParseDecimal(std::string_view text, bool& nonZero) {
     text = Trim(text);
-    if (text.empty()) return false;
-    std::string_view body = text;
-    if (body.front() == '+' || body.front() == '-') body.remove_prefix(1);
-    if (body.empty()) return false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
     bool digit = false, point = false;
-    for (char c : body) {
+    nonZero = false;
+    for (char c : text) {
         if (c >= '0' && c <= '9') {
             digit = true;
+            if (c != '0') nonZero = true;
         } else if (c == '.' && !point) {
             point = true;
         } else {
             return false;
         }
     }
-    if (!digit) return false;
-    const char* first = text.data() + (text.front() == '+' ? 1 : 0);
-    const auto r = std::from_chars(first, text.data() + text.size(), out);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+    return digit;
 }
 
 std::int16_t ReadNumber(Engine& engine, const char* key, std::int16_t absent) {
@@ -86,8 +83,8 @@ std::optional<Bool16> ParseSettingBoolean(std::string_view text) {
     text = Trim(text);
     if (EqualsIgnoreCase(text, "True")) return kTrue;
     if (EqualsIgnoreCase(text, "False")) return kFalse;
-    double number = 0;
-    if (ParseDecimal(text, number)) return number != 0 ? kTrue : kFalse;
+    bool nonZero = false;
+    if (ParseDecimal(text, nonZero)) return nonZero ? kTrue : kFalse;
     return std::nullopt;
 }
 
