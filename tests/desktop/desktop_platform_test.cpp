@@ -256,6 +256,19 @@ private slots:
         QVERIFY(!p.platform->Help().IsOpen());
     }
 
+    void theShippedHelpCoversTheMenuAndTheSettings() {
+        Program p;
+        fs::create_directories(p.root / "share/kelvo");
+        fs::copy_file(KELVO_SOURCE_DIR "/res/help/KELVO.HLP", p.root / "share/kelvo/KELVO.HLP");
+        p.platform->WinHelpA(0, "KELVO.HLP", HELP_CONTENTS, 0);
+        QTextBrowser* browser = p.platform->Help().Browser();
+        QVERIFY(browser && browser->isVisible());
+        const QString text = browser->toPlainText();
+        for (const char* word : {"ログ開始", "ログ中止", "条件設定", "バージョン", "ヘルプ", "終了", "電池残量刻み",
+                                 "サンプル数", "最終電池残量", "音声通知", "警告表示", "KELVO.LOG", "AC駆動中"})
+            QVERIFY2(text.contains(QString::fromUtf8(word)), word);
+    }
+
     void missingHelpShowsANotice() {
         Program p;
         p.platform->LoadForm(FormId::frmKelvo);

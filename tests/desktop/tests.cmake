@@ -23,6 +23,7 @@ if(TARGET kelvo_sysfs_power AND TARGET kelvo_sound AND TARGET kelvo_ico_decode)
     add_executable(kelvo_desktop_qt_tests ${desktop_tests_dir}/desktop_platform_test.cpp)
     target_link_libraries(kelvo_desktop_qt_tests PRIVATE kelvo_desktop Qt6::Test)
     set_target_properties(kelvo_desktop_qt_tests PROPERTIES AUTOMOC ON)
+    target_compile_definitions(kelvo_desktop_qt_tests PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     add_test(NAME desktop_qt COMMAND kelvo_desktop_qt_tests)
     set_tests_properties(desktop_qt PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
