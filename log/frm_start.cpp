@@ -1,0 +1,115 @@
+#include "log/frm_start.h"
+
+#include "core/monitor.h"
+#include "log/log_commands.h"
+
+namespace kelvo {
+
+namespace {
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+QString Utf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToUtf8(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void SetUpLabel(QLabel& label, const char* name, const char* caption, const TwipsRect& place,
+                const ScreenMetrics& screen) {
+    label.setObjectName(QString::fromLatin1(name));
+    label.setText(Utf8(caption));
+    label.setFrameStyle(QFrame::Box | QFrame::Plain);  // a single-line border
+    label.setLineWidth(1);
+    label.setAlignment(Qt::AlignCenter);
+    PlaceControl(label, place, screen);
+}
+
+void SetUpBox(TextBox& box, const char* name, const char* text, const TwipsRect& place,
+              const ScreenMetrics& screen) {
+    box.setObjectName(QString::fromLatin1(name));
+    box.setText(Utf8(text));
+    PlaceControl(box, place, screen);
+}
+
+void SetUpButton(QPushButton& button, const char* name, const char* caption, const TwipsRect& place,
+                 const ScreenMetrics& screen) {
+    button.setObjectName(QString::fromLatin1(name));
+    button.setText(Utf8(caption));
+    PlaceControl(button, place, screen);
+}
+
+// Selection from where it starts (or the caret) over the length of the
+// whole text: all of it when the caret is at the start.
+void SelectFromStart(QLineEdit& box) {
+    const int start = box.hasSelectedText() ? box.selectionStart() : box.cursorPosition();
+    box.setSelection(start, static_cast<int>(box.text().size()));
+}
+
+}  // namespace
+
+FrmStart::FrmStart(Engine& engine)
+    : engine_(engine),
+      window_(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+              Qt::WindowCloseButtonHint),
+      lblFile_(&window_),
+      txtFile_(&window_),
+      lblMemo_(&window_),
+      txtMemo_(&window_),
+      cmdCancel_(&window_),
+      cmdStart_(&window_) {
+    const ScreenMetrics screen = engine_.platform.Screen();
+    window_.setObjectName(QStringLiteral("frmStart"));
+    window_.setWindowTitle(Utf8(kStartCaption));
+    window_.SetClientSize(kStartClientWidth, kStartClientHeight, screen);
+    window_.setFont(FormFont(screen));
+
+    SetUpLabel(lblFile_, "lblFile", "ﾛｸﾞﾌｧｲﾙ", {120, 120, 855, 255}, screen);
+    SetUpBox(txtFile_, "txtFile", kDefaultLogFile, {1080, 120, 1575, 270}, screen);
+    SetUpLabel(lblMemo_, "lblMemo", "計測ﾒﾓ", {120, 480, 855, 255}, screen);
+    SetUpBox(txtMemo_, "txtMemo", kDefaultLogMemo, {1080, 480, 1575, 270}, screen);
+    SetUpButton(cmdCancel_, "cmdCancel", "Cancel", {2760, 120, 735, 255}, screen);
+    SetUpButton(cmdStart_, "cmdStart", "Start", {2760, 480, 735, 255}, screen);
+
+    QWidget::setTabOrder(&txtFile_, &txtMemo_);
+    QWidget::setTabOrder(&txtMemo_, &cmdCancel_);
+    QWidget::setTabOrder(&cmdCancel_, &cmdStart_);
+    cmdStart_.setDefault(true);
+
+    txtFile_.onGotFocus = [this] { txtFile_GotFocus(); };
+    txtMemo_.onGotFocus = [this] { txtMemo_GotFocus(); };
+    QObject::connect(&cmdStart_, &QPushButton::clicked, [this] { cmdStart_Click(); });
+    QObject::connect(&cmdCancel_, &QPushButton::clicked, [this] { cmdCancel_Click(); });
+    // Esc presses Cancel; the close box does what Cancel does.
+    window_.onEscape = [this] { cmdCancel_.click(); };
+    window_.onCloseRequest = [this] { cmdCancel_Click(); };
+}
+
+void FrmStart::Load() {
+    const ScreenMetrics screen = engine_.platform.Screen();
+    window_.PlaceByOuterSize(
+        [screen](double outerWidth, double outerHeight) { return CentredOnScreen(screen, outerWidth, outerHeight); },
+        screen);
+    txtFile_.setText(Utf8(engine_.state.LogFile));
+    txtMemo_.setText(Utf8(engine_.state.LogMemo));
+    // A text set from the program leaves the caret at the start.
+    txtFile_.setCursorPosition(0);
+    txtMemo_.setCursorPosition(0);
+    KeepOffTaskBar(window_);
+    // The file name box has the focus when the dialog opens.
+    txtFile_.setFocus();
+    txtFile_GotFocus();
+}
+
+void FrmStart::txtFile_GotFocus() { SelectFromStart(txtFile_); }
+
+void FrmStart::txtMemo_GotFocus() { SelectFromStart(txtMemo_); }
+
+void FrmStart::cmdStart_Click() { StartFromDialog(engine_, ToUtf8(txtFile_.text()), ToUtf8(txtMemo_.text())); }
+
+void FrmStart::cmdCancel_Click() { engine_.platform.UnloadForm(FormId::frmStart); }
+
+}  // namespace kelvo

@@ -1,0 +1,50 @@
+// frmStart, the log start dialog: the log file name and the memo for the
+// first line, Cancel and Start. Modeless; what Start does is the log
+// commands' StartFromDialog.
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "platform/desktop/desktop_platform.h"
+#include "platform/form_window.h"
+
+namespace kelvo {
+
+struct Engine;
+
+inline constexpr const char* kStartCaption = "Kelvo・ﾛｸﾞ";
+inline constexpr double kStartClientWidth = 3615;
+inline constexpr double kStartClientHeight = 855;
+
+class FrmStart final : public DesktopForm {
+public:
+    explicit FrmStart(Engine& engine);
+
+    QWidget& Window() override { return window_; }
+    void Load() override;
+
+    void txtFile_GotFocus();
+    void txtMemo_GotFocus();
+    void cmdStart_Click();
+    void cmdCancel_Click();
+
+    QLabel& lblFile() { return lblFile_; }
+    QLabel& lblMemo() { return lblMemo_; }
+    TextBox& txtFile() { return txtFile_; }
+    TextBox& txtMemo() { return txtMemo_; }
+    QPushButton& cmdCancel() { return cmdCancel_; }
+    QPushButton& cmdStart() { return cmdStart_; }
+
+private:
+    Engine& engine_;
+    FormWindow window_;
+    QLabel lblFile_;
+    TextBox txtFile_;
+    QLabel lblMemo_;
+    TextBox txtMemo_;
+    QPushButton cmdCancel_;
+    QPushButton cmdStart_;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,21 @@
+#include "platform/form_geometry.h"
+
+#include <cmath>
+
+namespace kelvo {
+
+int TwipsToPixels(double twips, double twipsPerPixel) {
+    if (twipsPerPixel <= 0) return 0;
+    return static_cast<int>(std::nearbyint(twips / twipsPerPixel));
+}
+
+PixelRect ToPixels(const TwipsRect& rect, const ScreenMetrics& screen) {
+    return {TwipsToPixels(rect.left, screen.twipsPerPixelX), TwipsToPixels(rect.top, screen.twipsPerPixelY),
+            TwipsToPixels(rect.width, screen.twipsPerPixelX), TwipsToPixels(rect.height, screen.twipsPerPixelY)};
+}
+
+TwipsPoint CentredOnScreen(const ScreenMetrics& screen, double outerWidth, double outerHeight) {
+    return {(screen.widthTwips - outerWidth) / 2, (screen.heightTwips - outerHeight) / 2};
+}
+
+}  // namespace kelvo

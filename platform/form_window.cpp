@@ -1,0 +1,100 @@
+#include "platform/form_window.h"
+
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QtGui/qguiapplication_platform.h>
+
+#include "platform/x11_task_bar.h"
+
+namespace kelvo {
+
+FormWindow::FormWindow(Qt::WindowFlags flags) : QDialog(nullptr, flags) {}
+
+void FormWindow::SetClientSize(double widthTwips, double heightTwips, const ScreenMetrics& screen) {
+    setFixedSize(TwipsToPixels(widthTwips, screen.twipsPerPixelX), TwipsToPixels(heightTwips, screen.twipsPerPixelY));
+}
+
+void FormWindow::PlaceByOuterSize(Placer place, const ScreenMetrics& screen) {
+    placer_ = std::move(place);
+    screen_ = screen;
+    Place();
+}
+
+void FormWindow::Place() {
+    placedOuter_ = frameGeometry().size();
+    const TwipsPoint at =
+        placer_(placedOuter_.width() * screen_.twipsPerPixelX, placedOuter_.height() * screen_.twipsPerPixelY);
+    // move() places the frame's corner, not the client area's.
+    move(TwipsToPixels(at.left, screen_.twipsPerPixelX), TwipsToPixels(at.top, screen_.twipsPerPixelY));
+}
+
+bool FormWindow::event(QEvent* e) {
+    const bool handled = QDialog::event(e);
+    switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            // The window manager has framed the window: the outer size the
+            // place was computed from may have grown by the frame.
+            if (placer_ && frameGeometry().size() != placedOuter_) Place();
+            break;
+        default:
+            break;
+    }
+    return handled;
+}
+
+void FormWindow::closeEvent(QCloseEvent* e) {
+    // The window goes away only when its form is unloaded.
+    e->ignore();
+    if (onCloseRequest) onCloseRequest();
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        // A dialog would reject itself here; a form has its cancel button
+        // or nothing.
+        e->accept();
+        if (onEscape) onEscape();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void TextBox::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    const Qt::FocusReason reason = e->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+    if (onGotFocus) onGotFocus();
+}
+
+void PlaceControl(QWidget& control, const TwipsRect& place, const ScreenMetrics& screen) {
+    const PixelRect r = ToPixels(place, screen);
+    control.setGeometry(r.left, r.top, r.width, r.height);
+}
+
+QFont FormFont(const ScreenMetrics& screen, double heightTwips) {
+    QFont font;
+    static const QStringList families = QFontDatabase::families();
+    for (const char* face : {"Noto Sans CJK JP", "Noto Sans JP", "IPAPGothic", "IPAGothic", "VL PGothic",
+                             "TakaoPGothic"}) {
+        const QString name = QString::fromLatin1(face);
+        if (families.contains(name)) {
+            font.setFamily(name);
+            break;
+        }
+    }
+    font.setPixelSize(std::max(1, TwipsToPixels(heightTwips, screen.twipsPerPixelY)));
+    return font;
+}
+
+void KeepOffTaskBar(QWidget& window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr) return;  // elsewhere a tool-less dialog is the platform's business
+    SkipTaskBarBeforeMap(x11->display(), static_cast<unsigned long>(window.winId()));
+}
+
+}  // namespace kelvo

@@ -1,0 +1,93 @@
+#include "settings/frm_config.h"
+
+#include "core/monitor.h"
+
+namespace kelvo {
+
+namespace {
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+std::size_t FrmConfig::FirstOption(std::size_t group) {
+    std::size_t first = 0;
+    for (std::size_t g = 0; g < group; ++g) first += static_cast<std::size_t>(kConfigGroups[g].optionCount);
+    return first;
+}
+
+FrmConfig::FrmConfig(Engine& engine)
+    : engine_(engine),
+      // No control box: a title and nothing else.
+      window_(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      cmdUpdate_(&window_),
+      cmdClose_(&window_) {
+    const ScreenMetrics screen = engine_.platform.Screen();
+    window_.setObjectName(QStringLiteral("frmConfig"));
+    window_.setWindowTitle(Utf8(kConfigCaption));
+    window_.SetClientSize(kConfigClientWidth, kConfigClientHeight, screen);
+    window_.setFont(FormFont(screen));
+
+    for (const auto& [button, spec] : {std::pair{&cmdUpdate_, &kConfigUpdate}, std::pair{&cmdClose_, &kConfigClose}}) {
+        button->setObjectName(QString::fromLatin1(spec->name));
+        button->setText(Utf8(spec->caption));
+        PlaceControl(*button, spec->place, screen);
+    }
+    cmdUpdate_.setDefault(true);
+
+    QWidget* previous = &cmdClose_;
+    QWidget::setTabOrder(&cmdUpdate_, &cmdClose_);
+    for (std::size_t g = 0; g < kConfigGroups.size(); ++g) {
+        const ConfigGroup& group = kConfigGroups[g];
+        QGroupBox& frame = frames_[g];
+        frame.setParent(&window_);
+        frame.setObjectName(QString::fromLatin1(group.name));
+        frame.setTitle(Utf8(group.caption));  // the & marks its access key
+        frame.setFocusPolicy(Qt::NoFocus);
+        PlaceControl(frame, group.place, screen);
+        for (int o = 0; o < group.optionCount; ++o) {
+            const ConfigOption& spec = group.options[static_cast<std::size_t>(o)];
+            QRadioButton& option = Option(g, static_cast<std::size_t>(o));
+            // Options of one frame exclude each other.
+            option.setParent(&frame);
+            option.setObjectName(QString::fromLatin1(spec.name));
+            option.setText(Utf8(spec.caption));
+            PlaceControl(option, spec.place, screen);
+            QWidget::setTabOrder(previous, &option);
+            previous = &option;
+        }
+    }
+
+    QObject::connect(&cmdUpdate_, &QPushButton::clicked, [this] { cmdUpdate_Click(); });
+    QObject::connect(&cmdClose_, &QPushButton::clicked, [this] { cmdClose_Click(); });
+    // Esc presses Back. Without a close box a close from outside is refused.
+    window_.onEscape = [this] { cmdClose_.click(); };
+}
+
+void FrmConfig::Load() {
+    const ScreenMetrics screen = engine_.platform.Screen();
+    window_.PlaceByOuterSize(
+        [screen](double outerWidth, double outerHeight) { return CentredOnScreen(screen, outerWidth, outerHeight); },
+        screen);
+    const ConfigSelection selection = SelectionFromState(engine_.state);
+    for (std::size_t g = 0; g < kConfigGroups.size(); ++g)
+        Option(g, static_cast<std::size_t>(selection[g])).setChecked(true);
+    KeepOffTaskBar(window_);
+    cmdUpdate_.setFocus();
+}
+
+ConfigSelection FrmConfig::Selection() const {
+    ConfigSelection selection{};
+    for (std::size_t g = 0; g < kConfigGroups.size(); ++g) {
+        selection[g] = -1;  // none: ApplySelection takes the last option
+        for (int o = 0; o < kConfigGroups[g].optionCount; ++o)
+            if (options_[FirstOption(g) + static_cast<std::size_t>(o)].isChecked()) selection[g] = o;
+    }
+    return selection;
+}
+
+void FrmConfig::cmdUpdate_Click() { UpdateSettings(engine_, Selection()); }
+
+void FrmConfig::cmdClose_Click() { engine_.platform.UnloadForm(FormId::frmConfig); }
+
+}  // namespace kelvo

@@ -1,0 +1,49 @@
+// frmConfig, the settings dialog: five frames of options and the Update and
+// Back buttons. Modeless, without a close box: only its buttons (or Enter
+// and Esc) close it.
+#pragma once
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <array>
+
+#include "platform/desktop/desktop_platform.h"
+#include "platform/form_window.h"
+#include "settings/config_options.h"
+
+namespace kelvo {
+
+struct Engine;
+
+class FrmConfig final : public DesktopForm {
+public:
+    explicit FrmConfig(Engine& engine);
+
+    QWidget& Window() override { return window_; }
+    void Load() override;
+
+    void cmdUpdate_Click();
+    void cmdClose_Click();
+
+    // The options as they are selected now.
+    ConfigSelection Selection() const;
+
+    QPushButton& cmdUpdate() { return cmdUpdate_; }
+    QPushButton& cmdClose() { return cmdClose_; }
+    QGroupBox& Frame(std::size_t group) { return frames_[group]; }
+    QRadioButton& Option(std::size_t group, std::size_t option) { return options_[FirstOption(group) + option]; }
+
+private:
+    static std::size_t FirstOption(std::size_t group);
+
+    Engine& engine_;
+    FormWindow window_;
+    QPushButton cmdUpdate_;
+    QPushButton cmdClose_;
+    std::array<QGroupBox, kConfigGroupCount> frames_;
+    std::array<QRadioButton, kConfigOptionCount> options_;  // group by group
+};
+
+}  // namespace kelvo

@@ -1,0 +1,84 @@
+#include "warn/alert_window.h"
+
+#include <QFontMetrics>
+
+#include <stdexcept>
+
+namespace kelvo {
+
+namespace {
+
+const AlertSpec& SpecOf(FormId form) {
+    const AlertSpec* spec = AlertSpecOf(form);
+    if (spec == nullptr) throw std::invalid_argument(std::string("not an alert window: ") + FormName(form));
+    return *spec;
+}
+
+// The largest font up to 9 points in which the whole text fits the button.
+QFont ButtonFont(const ScreenMetrics& screen, const QString& text, int buttonWidth) {
+    QFont font = FormFont(screen);
+    const int room = buttonWidth - 6;
+    while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(text) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
+}
+
+}  // namespace
+
+AlertWindow::AlertWindow(Platform& platform, FormId form)
+    : platform_(platform),
+      spec_(SpecOf(form)),
+      // A fixed dialog frame: title and close box, nothing to minimise or
+      // maximise.
+      window_(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+              Qt::WindowCloseButtonHint),
+      cmdOK_(&window_) {
+    const ScreenMetrics screen = platform_.Screen();
+    window_.setObjectName(QString::fromLatin1(FormName(form)));
+    window_.setWindowTitle(QString::fromUtf8(spec_.title));
+    window_.SetClientSize(kAlertClientWidth, kAlertClientHeight, screen);
+    window_.setFont(FormFont(screen));
+
+    cmdOK_.setObjectName(QStringLiteral("cmdOK"));
+    const QString text = QString::fromUtf8(spec_.buttonText);
+    cmdOK_.setText(text);
+    PlaceControl(cmdOK_, kAlertButton, screen);
+    cmdOK_.setFont(ButtonFont(screen, text, cmdOK_.width()));
+    cmdOK_.setDefault(true);  // Enter presses it; Esc does nothing
+    cmdOK_.setFocus();
+    QObject::connect(&cmdOK_, &QPushButton::clicked, [this] { cmdOK_Click(); });
+
+    window_.onCloseRequest = [this] { platform_.UnloadForm(spec_.form); };
+
+    Timeup_.setObjectName(QStringLiteral("Timeup"));
+    Timeup_.setInterval(spec_.intervalMs);
+    QObject::connect(&Timeup_, &QTimer::timeout, [this] { Timeup_Timer(); });
+}
+
+void AlertWindow::Load() {
+    // Taken before the window shows: the one that was active before the alert.
+    PrevWindow_ = platform_.GetForegroundWindow();
+    window_.PlaceByOuterSize(
+        [this, screen = platform_.Screen()](double outerWidth, double outerHeight) {
+            return AlertPlacement(spec_.form, screen, outerWidth, outerHeight);
+        },
+        platform_.Screen());
+    KeepOffTaskBar(window_);
+    platform_.ShowForm(spec_.form, 0);
+    Timeup_.start();
+}
+
+void AlertWindow::Unload() {
+    Timeup_.stop();
+    platform_.SetForegroundWindow(PrevWindow_);
+}
+
+void AlertWindow::cmdOK_Click() { platform_.UnloadForm(spec_.form); }
+
+void AlertWindow::Timeup_Timer() {
+    const HWND self = platform_.FormHandle(spec_.form);
+    platform_.SetForegroundWindow(self);
+    platform_.BringWindowToTop(self);
+}
+
+}  // namespace kelvo
