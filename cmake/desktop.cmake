@@ -45,7 +45,6 @@ if(TARGET kelvo_pictures_data)
     KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
     KELVO_VERSION_REVISION=${PROJECT_VERSION_PATCH}
     KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}"
-    KELVO_HELP_INSTALL_DIR="${CMAKE_INSTALL_PREFIX}/share/kelvo"
     # Strings built from bytes, not QString literals, keep the encoding explicit.
     QT_NO_CAST_FROM_ASCII)
 
@@ -58,13 +57,24 @@ if(TARGET kelvo_pictures_data)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different
             ${CMAKE_CURRENT_SOURCE_DIR}/res/help/KELVO.HLP $<TARGET_FILE_DIR:kelvo>/KELVO.HLP)
 
+  # The application icon for menus and launchers, in the icon theme's sizes.
+  add_executable(kelvo-icon-png platform/desktop/icon_png_tool.cpp)
+  target_link_libraries(kelvo-icon-png PRIVATE kelvo_desktop)
+  set(kelvo_icon_dir ${CMAKE_CURRENT_BINARY_DIR}/icons/hicolor)
+  add_custom_command(OUTPUT ${kelvo_icon_dir}/16x16/apps/kelvo.png
+    COMMAND kelvo-icon-png ${kelvo_icon_dir}
+    DEPENDS kelvo-icon-png
+    COMMENT "Drawing the application icon")
+  add_custom_target(kelvo-icons ALL DEPENDS ${kelvo_icon_dir}/16x16/apps/kelvo.png)
+
   include(GNUInstallDirs)
   install(TARGETS kelvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES res/help/KELVO.HLP DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvo)
   install(FILES res/desktop/kelvo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES res/desktop/kelvo.desktop DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/xdg/autostart
-          RENAME kelvo-autostart.desktop)
-  install(FILES res/kelvo.ico DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvo)
+  # Started with the desktop session (read from $XDG_CONFIG_DIRS/autostart;
+  # with the /usr prefix that is /etc/xdg/autostart).
+  install(FILES res/desktop/kelvo.desktop DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/xdg/autostart)
+  install(DIRECTORY ${kelvo_icon_dir} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 else()
   message(STATUS "kelvo: the tray program waits for the embedded pictures (kelvo_pictures_data)")
 endif()
