@@ -33,6 +33,7 @@ if(TARGET kelvo_pictures_data)
     platform/desktop/help_window.cpp
     platform/desktop/message_box.cpp
     platform/desktop/local_clock.cpp
+    platform/desktop/termination.cpp
     tray/frm_kelvo.cpp
     tray/menu_commands.cpp
     tray/desktop_forms.cpp

@@ -34,6 +34,7 @@ class X11Foreground;
 // Query-unload reasons besides the session ending.
 constexpr int kUnloadReasonFormControlMenu = 0;  // closed from its window
 constexpr int kUnloadReasonFormCode = 1;         // unloaded by the program
+constexpr int kUnloadReasonTaskManager = 3;      // closed from outside (a signal)
 
 // One form on the desktop: its window and its events. The platform runs
 // Load once when the form is loaded, QueryUnload and Unload when it is
@@ -78,6 +79,9 @@ public:
     // The desktop session is ending: every loaded form hears QueryUnload
     // with reason 2. Hooked to the session manager by the program.
     void SessionEnding();
+    // Unloads a form for a reason other than the program's own unload
+    // (a task manager closing the program, the window's close box).
+    void UnloadFormFor(FormId form, int reason) { UnloadWithReason(form, reason); }
 
     TrayArea& Tray() { return *tray_; }
     const TrayPictures& Pictures() const { return *pictures_; }

@@ -233,9 +233,14 @@ def main():
         kelvo_env = dict(desk.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
                          XDG_DATA_HOME=os.path.join(home, "share"), XDG_RUNTIME_DIR=work)
         script = 'mount --bind "$1" /sys/class/power_supply && exec "$2"'
+
+        def start_kelvo(log):
+            # unshare and sh exec in turn, so the process is kelvo itself.
+            return desk.spawn(prefix + ["sh", "-c", script, "sh", power, os.path.abspath(opts.kelvo)],
+                              log, env=kelvo_env, cwd=home)
+
         started = time.monotonic()
-        kelvo = desk.spawn(prefix + ["sh", "-c", script, "sh", power, os.path.abspath(opts.kelvo)],
-                           "kelvo.log", env=kelvo_env, cwd=home)
+        kelvo = start_kelvo("kelvo.log")
 
         def docked():
             # The panel grows and moves as icons dock: read it afresh.
@@ -367,6 +372,18 @@ def main():
         if shows(shot, time_icon, "imgACLine") is None or shows(shot, level_icon, "img90_5") is None:
             raise Failure("the tray still shows the icons after Quit")
         note("Quit: both icons are gone from the tray.")
+
+        # Closed from outside: SIGTERM unloads the main form as Quit does.
+        kelvo = start_kelvo("kelvo-2.log")
+        wait_for("both icons in the tray again", docked)
+        kelvo.terminate()
+        try:
+            kelvo.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            raise Failure("kelvo still runs 5 s after SIGTERM")
+        wait_for("the icons to go after SIGTERM",
+                 lambda: not [w for w in desk.windows() if '"kelvo"' in w[2]], timeout=3)
+        note("SIGTERM: kelvo ended with exit status %d and removed both icons." % kelvo.returncode)
         ok = True
     except (Failure, subprocess.CalledProcessError, OSError) as e:
         note("FAILED: %s (logs in %s)" % (e, work))
