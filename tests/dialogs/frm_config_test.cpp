@@ -1,0 +1,333 @@
+// frmConfig under Qt's offscreen platform, hosted by a recording platform
+// whose settings store is a real INI file.
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "form_host.h"
+#include "settings/frm_config.h"
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+namespace {
+
+FrmConfig& Dialog(DialogProgram& p) {
+    FrmConfig* d = p.host.FormAs<FrmConfig>(FormId::frmConfig);
+    if (!d) qFatal("frmConfig is not loaded");
+    return *d;
+}
+
+QString Checked(FrmConfig& d, std::size_t group) {
+    QString name;
+    for (QRadioButton* b : d.Frame(group).findChildren<QRadioButton*>())
+        if (b->isChecked()) name += b->objectName();
+    return name;
+}
+
+QStringList AllChecked(FrmConfig& d) {
+    QStringList names;
+    for (std::size_t g = 0; g < 5; ++g) names << Checked(d, g);
+    return names;
+}
+
+QRadioButton* OptionNamed(FrmConfig& d, const char* name) {
+    return d.Window().findChild<QRadioButton*>(QString::fromLatin1(name));
+}
+
+std::vector<std::string> Saves(const RecordingPlatform& p) {
+    std::vector<std::string> saves;
+    for (const std::string& c : p.calls)
+        if (c.rfind("save ", 0) == 0) saves.push_back(c);
+    return saves;
+}
+
+}  // namespace
+
+class FrmConfigTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    // A program whose store is an INI file, started with these lines in it.
+    void Start(DialogProgram& p, const QByteArray& ini) {
+        const QString path = dir_.filePath(QStringLiteral("kelvo.ini"));
+        QFile::remove(path);
+        if (!ini.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(ini);
+        }
+        p.host.UseIniStore(dir_.path().toStdString());
+        InitMonitor(p.engine);
+        p.host.ClearRecords();
+    }
+
+    QByteArray IniText() const {
+        QFile f(dir_.filePath(QStringLiteral("kelvo.ini")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void layoutIsTheDesignedOne() {
+        DialogProgram p;
+        p.host.ShowForm(FormId::frmConfig, 0);
+        FrmConfig& d = Dialog(p);
+        QWidget& w = d.Window();
+        const double tpp = p.host.screen.twipsPerPixelX;
+        auto px = [tpp](double l, double t, double wd, double ht) {
+            return QRect(Px(l, tpp), Px(t, tpp), Px(wd, tpp), Px(ht, tpp));
+        };
+        QCOMPARE(w.objectName(), QStringLiteral("frmConfig"));
+        QCOMPARE(w.windowTitle(), QString::fromUtf8("Kelvo設定"));
+        QCOMPARE(w.size(), QSize(Px(4215, tpp), Px(2295, tpp)));
+        QCOMPARE(w.minimumSize(), w.maximumSize());
+        // No control box at all.
+        QVERIFY(!(w.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
+                                     Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(w.windowModality(), Qt::NonModal);
+
+        QCOMPARE(d.cmdUpdate().objectName(), QStringLiteral("cmdUpdate"));
+        QCOMPARE(d.cmdUpdate().text(), QString::fromUtf8("設定更新"));
+        QCOMPARE(d.cmdUpdate().geometry(), px(2280, 1680, 975, 375));
+        QVERIFY(d.cmdUpdate().isDefault());
+        QCOMPARE(d.cmdClose().objectName(), QStringLiteral("cmdClose"));
+        QCOMPARE(d.cmdClose().text(), QString::fromUtf8("戻る"));
+        QCOMPARE(d.cmdClose().geometry(), px(3480, 1680, 615, 375));
+        QVERIFY(!d.cmdClose().isDefault());
+
+        struct Frame {
+            const char* name;
+            const char* caption;
+            QRect place;
+        } frames[] = {
+            {"fraStep", "電池残量刻み(&S)", px(120, 120, 2055, 615)},
+            {"fraCount", "サンプル数(&T)", px(120, 840, 2055, 615)},
+            {"fraReserve", "最終電池残量(&U)", px(120, 1560, 2055, 615)},
+            {"fraTalk", "音声通知(&V)", px(2280, 120, 1815, 615)},
+            {"fraWindow", "警告表示(&W)", px(2280, 840, 1815, 615)},
+        };
+        struct Option {
+            const char* frame;
+            const char* name;
+            const char* caption;
+            QRect place;
+        } options[] = {
+            {"fraStep", "optStep1", "1%", px(120, 240, 615, 255)},
+            {"fraStep", "optStep3", "3%", px(720, 240, 615, 255)},
+            {"fraStep", "optStep5", "5%", px(1320, 240, 615, 255)},
+            {"fraCount", "optCount7", "7pt", px(120, 240, 615, 255)},
+            {"fraCount", "optCount5", "5pt", px(720, 240, 615, 255)},
+            {"fraCount", "optCount3", "3pt", px(1320, 240, 615, 255)},
+            {"fraReserve", "optReserve0", "0%", px(120, 240, 615, 255)},
+            {"fraReserve", "optReserve5", "5%", px(720, 240, 615, 255)},
+            {"fraReserve", "optReserve10", "10%", px(1320, 240, 615, 255)},
+            {"fraTalk", "optTalkOn", "する", px(120, 240, 735, 255)},
+            {"fraTalk", "optTalkOff", "しない", px(840, 240, 855, 255)},
+            {"fraWindow", "optWindowOn", "する", px(120, 240, 735, 255)},
+            {"fraWindow", "optWindowOff", "しない", px(840, 240, 855, 255)},
+        };
+        for (const Frame& f : frames) {
+            QGroupBox* box = w.findChild<QGroupBox*>(QString::fromLatin1(f.name));
+            QVERIFY2(box, f.name);
+            QCOMPARE(box->title(), QString::fromUtf8(f.caption));
+            QCOMPARE(box->geometry(), f.place);
+            QCOMPARE(box->focusPolicy(), Qt::NoFocus);
+        }
+        QCOMPARE(w.findChildren<QRadioButton*>().size(), 13);
+        for (const Option& o : options) {
+            QRadioButton* b = OptionNamed(d, o.name);
+            QVERIFY2(b, o.name);
+            QCOMPARE(b->parentWidget()->objectName(), QString::fromLatin1(o.frame));
+            QCOMPARE(b->text(), QString::fromUtf8(o.caption));
+            QCOMPARE(b->geometry(), o.place);
+            QVERIFY(b->autoExclusive());
+        }
+        // Tab order: the buttons, then the options as listed.
+        std::vector<QWidget*> order{&d.cmdUpdate(), &d.cmdClose()};
+        for (const Option& o : options) order.push_back(OptionNamed(d, o.name));
+        order.push_back(&d.cmdUpdate());
+        for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+            QWidget* next = order[i]->nextInFocusChain();
+            while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+            QCOMPARE(next, order[i + 1]);
+        }
+    }
+
+    // What the dialog shows for what is stored: listed values their
+    // option, anything else each group's fall-back.
+    void optionsFollowTheFieldsWithFallBacks_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("shown");
+        const auto row = [](const char* name, const char* ini, QStringList shown) {
+            QTest::newRow(name) << QByteArray(ini) << shown;
+        };
+        row("nothing stored", "",
+            {"optStep1", "optCount7", "optReserve0", "optTalkOff", "optWindowOff"});
+        row("the middle ones", "[BATTERY]\nStep=3\nCount=5\nReserve=5\nTalk=True\nWindow=True\n",
+            {"optStep3", "optCount5", "optReserve5", "optTalkOn", "optWindowOn"});
+        row("the last ones", "[BATTERY]\nStep=5\nCount=3\nReserve=10\nTalk=False\nWindow=False\n",
+            {"optStep5", "optCount3", "optReserve10", "optTalkOff", "optWindowOff"});
+        row("unlisted numbers", "[BATTERY]\nStep=2\nCount=9\nReserve=1\nTalk=-1\nWindow=1\n",
+            {"optStep5", "optCount3", "optReserve10", "optTalkOn", "optWindowOn"});
+        row("more unlisted", "[BATTERY]\nStep=0\nCount=-7\nReserve=32767\nTalk=0\nWindow=false\n",
+            {"optStep5", "optCount3", "optReserve10", "optTalkOff", "optWindowOff"});
+    }
+    void optionsFollowTheFieldsWithFallBacks() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, shown);
+        DialogProgram p;
+        Start(p, ini);
+        p.host.ShowForm(FormId::frmConfig, 0);
+        QCOMPARE(AllChecked(Dialog(p)), shown);
+        QCOMPARE(Dialog(p).Window().focusWidget(), &Dialog(p).cmdUpdate());
+    }
+
+    // Update (click, Enter anywhere but on Back, Space on it): fields from
+    // the options, all five keys saved, the dialog gone.
+    void updateSavesAllFiveAndCloses_data() {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"click", "enter on an option", "return on Update", "space on Update"})
+            QTest::newRow(how) << how;
+    }
+    void updateSavesAllFiveAndCloses() {
+        QFETCH(QString, how);
+        DialogProgram p;
+        Start(p, "[BATTERY]\nStep=2\n");
+        p.host.ShowForm(FormId::frmConfig, 0);
+        FrmConfig& d = Dialog(p);
+        QWidget& w = d.Window();
+        QCOMPARE(Checked(d, 0), QStringLiteral("optStep5"));
+        QTest::mouseClick(OptionNamed(d, "optCount3"), Qt::LeftButton);
+        QTest::mouseClick(OptionNamed(d, "optReserve10"), Qt::LeftButton);
+        QTest::mouseClick(OptionNamed(d, "optTalkOn"), Qt::LeftButton);
+        QCOMPARE(Checked(d, 1), QStringLiteral("optCount3"));
+        const std::int16_t remaining = static_cast<std::int16_t>(p.engine.state.Remaining);
+        p.host.ClearRecords();
+        if (how == QLatin1String("click")) QTest::mouseClick(&d.cmdUpdate(), Qt::LeftButton);
+        if (how == QLatin1String("enter on an option")) QTest::keyClick(OptionNamed(d, "optTalkOn"), Qt::Key_Enter);
+        if (how == QLatin1String("return on Update")) QTest::keyClick(&d.cmdUpdate(), Qt::Key_Return);
+        if (how == QLatin1String("space on Update")) QTest::keyClick(&d.cmdUpdate(), Qt::Key_Space);
+        QVERIFY(!p.host.IsFormLoaded(FormId::frmConfig));
+        QVERIFY(!w.isVisible());
+        QCOMPARE(p.engine.state.Step, std::int16_t(5));
+        QCOMPARE(p.engine.state.Count, std::int16_t(3));
+        QCOMPARE(p.engine.state.Reserve, std::int16_t(10));
+        QCOMPARE(p.engine.state.Talk, kTrue);
+        QCOMPARE(p.engine.state.Window, kFalse);
+        QCOMPARE(p.engine.state.Remaining, std::int32_t(remaining));  // nothing recomputed
+        QCOMPARE(Saves(p.host), (std::vector<std::string>{"save Step=5", "save Count=3", "save Reserve=10",
+                                                           "save Talk=True", "save Window=False"}));
+        const QByteArray ini = IniText();
+        for (const char* line : {"[BATTERY]", "Step=5", "Count=3", "Reserve=10", "Talk=True", "Window=False"})
+            QVERIFY2(ini.contains(line), line);
+    }
+
+    void updateWithNothingStoredWritesTheAbsentValues() {
+        DialogProgram p;
+        Start(p, "");
+        p.host.ShowForm(FormId::frmConfig, 0);
+        QTest::mouseClick(&Dialog(p).cmdUpdate(), Qt::LeftButton);
+        QCOMPARE(Saves(p.host), (std::vector<std::string>{"save Step=1", "save Count=7", "save Reserve=0",
+                                                           "save Talk=False", "save Window=False"}));
+    }
+
+    // Back (click, Esc, Enter or Space on it): nothing changes, nothing is written.
+    void backChangesNothing_data() {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"click", "escape on an option", "escape on Update", "return on Back", "space on Back"})
+            QTest::newRow(how) << how;
+    }
+    void backChangesNothing() {
+        QFETCH(QString, how);
+        DialogProgram p;
+        Start(p, "[BATTERY]\nStep=2\n");
+        const QByteArray before = IniText();
+        p.host.ShowForm(FormId::frmConfig, 0);
+        FrmConfig& d = Dialog(p);
+        QTest::mouseClick(OptionNamed(d, "optStep1"), Qt::LeftButton);
+        QTest::mouseClick(OptionNamed(d, "optWindowOn"), Qt::LeftButton);
+        p.host.ClearRecords();
+        if (how == QLatin1String("click")) QTest::mouseClick(&d.cmdClose(), Qt::LeftButton);
+        if (how == QLatin1String("escape on an option")) QTest::keyClick(OptionNamed(d, "optStep1"), Qt::Key_Escape);
+        if (how == QLatin1String("escape on Update")) QTest::keyClick(&d.cmdUpdate(), Qt::Key_Escape);
+        if (how == QLatin1String("return on Back")) {
+            d.cmdClose().setFocus();
+            QTest::keyClick(&d.cmdClose(), Qt::Key_Return);
+        }
+        if (how == QLatin1String("space on Back")) QTest::keyClick(&d.cmdClose(), Qt::Key_Space);
+        QVERIFY(!p.host.IsFormLoaded(FormId::frmConfig));
+        QCOMPARE(p.host.calls, (std::vector<std::string>{"unload frmConfig"}));
+        QCOMPARE(p.engine.state.Step, std::int16_t(2));
+        QCOMPARE(p.engine.state.Window, kFalse);
+        QCOMPARE(IniText(), before);
+    }
+
+    // No close box: a close asked for from outside is refused.
+    void closeFromOutsideIsRefused() {
+        DialogProgram p;
+        p.host.ShowForm(FormId::frmConfig, 0);
+        QWidget& w = Dialog(p).Window();
+        p.host.ClearRecords();
+        QVERIFY(!w.close());
+        QVERIFY(p.host.IsFormLoaded(FormId::frmConfig));
+        QVERIFY(w.isVisible());
+        QVERIFY(p.host.calls.empty());
+    }
+
+    void showingItAgainKeepsTheOpenDialog() {
+        DialogProgram p;
+        p.host.ShowForm(FormId::frmConfig, 0);
+        FrmConfig* first = &Dialog(p);
+        QTest::mouseClick(OptionNamed(*first, "optStep3"), Qt::LeftButton);
+        p.engine.state.Step = 5;  // not read again
+        p.host.ShowForm(FormId::frmConfig, 0);
+        QCOMPARE(&Dialog(p), first);
+        QCOMPARE(p.host.Loads(FormId::frmConfig), 1);
+        QCOMPARE(Checked(*first, 0), QStringLiteral("optStep3"));
+    }
+
+    void reopenedItShowsTheFieldsAfresh() {
+        DialogProgram p;
+        p.host.ShowForm(FormId::frmConfig, 0);
+        QTest::mouseClick(OptionNamed(Dialog(p), "optStep3"), Qt::LeftButton);
+        QTest::mouseClick(&Dialog(p).cmdClose(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        p.host.ShowForm(FormId::frmConfig, 0);
+        QCOMPARE(p.host.Loads(FormId::frmConfig), 2);
+        QCOMPARE(Checked(Dialog(p), 0), QStringLiteral("optStep1"));
+    }
+
+    // Alt and a frame's letter take the focus into that frame, to its
+    // selected option.
+    void accessKeysReachTheFrames_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("S") << int(Qt::Key_S) << QStringLiteral("optStep1");
+        QTest::newRow("T") << int(Qt::Key_T) << QStringLiteral("optCount7");
+        QTest::newRow("U") << int(Qt::Key_U) << QStringLiteral("optReserve0");
+        QTest::newRow("V") << int(Qt::Key_V) << QStringLiteral("optTalkOff");
+        QTest::newRow("W") << int(Qt::Key_W) << QStringLiteral("optWindowOff");
+    }
+    void accessKeysReachTheFrames() {
+        QFETCH(int, key);
+        QFETCH(QString, focused);
+        DialogProgram p;
+        p.host.ShowForm(FormId::frmConfig, 0);
+        QWidget& w = Dialog(p).Window();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key(key), Qt::AltModifier);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+        QVERIFY(p.host.IsFormLoaded(FormId::frmConfig));
+    }
+};
+
+QTEST_MAIN(FrmConfigTest)
+#include "frm_config_test.moc"

@@ -1,0 +1,325 @@
+// frmStart and the two log menu items under Qt's offscreen platform, hosted
+// by a recording platform that answers the message boxes.
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "form_host.h"
+#include "log/frm_start.h"
+#include "log/log_commands.h"
+#include "log/log_file.h"
+
+using namespace kelvo;
+using namespace kelvo::test;
+
+namespace {
+
+FrmStart& Dialog(DialogProgram& p) {
+    FrmStart* d = p.host.FormAs<FrmStart>(FormId::frmStart);
+    if (!d) qFatal("frmStart is not loaded");
+    return *d;
+}
+
+QStringList FileLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QString text = QString::fromUtf8(f.readAll());
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
+    return lines;
+}
+
+std::string Utf8(const QString& s) { return s.toStdString(); }
+
+}  // namespace
+
+class FrmStartTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    QString LogPath(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+    // A program on battery at 85 percent, one tick in, nothing recorded yet.
+    static void Prepare(DialogProgram& p) {
+        p.host.SetPower(0, 85);
+        p.host.SetClock(3000.0f);
+        Tick(p.engine);
+        p.host.ClearRecords();
+    }
+
+private slots:
+    void layoutIsTheDesignedOne() {
+        DialogProgram p;
+        mnuStart_Click(p.engine);
+        FrmStart& d = Dialog(p);
+        QWidget& w = d.Window();
+        const double tpp = p.host.screen.twipsPerPixelX;
+        auto px = [tpp](double l, double t, double wd, double ht) {
+            return QRect(Px(l, tpp), Px(t, tpp), Px(wd, tpp), Px(ht, tpp));
+        };
+        QCOMPARE(w.objectName(), QStringLiteral("frmStart"));
+        QCOMPARE(w.windowTitle(), QString::fromUtf8("Kelvo・ﾛｸﾞ"));
+        QCOMPARE(w.size(), QSize(Px(3615, tpp), Px(855, tpp)));
+        QCOMPARE(w.minimumSize(), w.maximumSize());
+        QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(w.windowModality(), Qt::NonModal);
+
+        struct Control {
+            QWidget* widget;
+            const char* name;
+            const char* text;
+            QRect place;
+        } controls[] = {
+            {&d.lblFile(), "lblFile", "ﾛｸﾞﾌｧｲﾙ", px(120, 120, 855, 255)},
+            {&d.txtFile(), "txtFile", "KELVO.LOG", px(1080, 120, 1575, 270)},
+            {&d.lblMemo(), "lblMemo", "計測ﾒﾓ", px(120, 480, 855, 255)},
+            {&d.txtMemo(), "txtMemo", "ログの１行目に出力", px(1080, 480, 1575, 270)},
+            {&d.cmdCancel(), "cmdCancel", "Cancel", px(2760, 120, 735, 255)},
+            {&d.cmdStart(), "cmdStart", "Start", px(2760, 480, 735, 255)},
+        };
+        for (const Control& c : controls) {
+            QCOMPARE(c.widget->objectName(), QString::fromLatin1(c.name));
+            QCOMPARE(c.widget->property("text").toString(), QString::fromUtf8(c.text));
+            QCOMPARE(c.widget->geometry(), c.place);
+            QCOMPARE(c.widget->parentWidget(), &w);
+        }
+        for (QLabel* label : {&d.lblFile(), &d.lblMemo()}) {
+            QCOMPARE(label->frameShape(), QFrame::Box);
+            QCOMPARE(label->lineWidth(), 1);
+            QVERIFY(label->alignment() & Qt::AlignHCenter);
+            QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        }
+        // Tab order: file, memo, Cancel, Start, and round again.
+        QWidget* order[] = {&d.txtFile(), &d.txtMemo(), &d.cmdCancel(), &d.cmdStart(), &d.txtFile()};
+        for (int i = 0; i < 4; ++i) {
+            QWidget* next = order[i]->nextInFocusChain();
+            while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+            QCOMPARE(next, order[i + 1]);
+        }
+        QVERIFY(d.cmdStart().isDefault());
+        QVERIFY(!d.cmdCancel().isDefault());
+    }
+
+    void opensCentredWithTheLogFieldsAndTheFileNameSelected() {
+        DialogProgram p;
+        p.host.realScreen = true;
+        p.engine.state.LogFile = "/tmp/earlier.log";
+        p.engine.state.LogMemo = "前のメモ";
+        mnuStart_Click(p.engine);
+        FrmStart& d = Dialog(p);
+        QWidget& w = d.Window();
+        QVERIFY(w.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(d.txtFile().text(), QStringLiteral("/tmp/earlier.log"));
+        QCOMPARE(d.txtMemo().text(), QString::fromUtf8("前のメモ"));
+        QCOMPARE(w.focusWidget(), &d.txtFile());
+        QCOMPARE(d.txtFile().selectedText(), QStringLiteral("/tmp/earlier.log"));
+
+        const ScreenMetrics s = p.host.Screen();
+        const QRect outer = w.frameGeometry();
+        QVERIFY(outer.size() != w.size());
+        QVERIFY(qAbs(outer.left() - Px((s.widthTwips - outer.width() * s.twipsPerPixelX) / 2, s.twipsPerPixelX)) <= 1);
+        QVERIFY(qAbs(outer.top() - Px((s.heightTwips - outer.height() * s.twipsPerPixelY) / 2, s.twipsPerPixelY)) <= 1);
+
+        // Tab to the memo selects all of it, ready to be typed over.
+        QTest::keyClick(&d.txtFile(), Qt::Key_Tab);
+        QCOMPARE(w.focusWidget(), &d.txtMemo());
+        QCOMPARE(d.txtMemo().selectedText(), QString::fromUtf8("前のメモ"));
+        QTest::keyClicks(&d.txtMemo(), QStringLiteral("new"));
+        QCOMPARE(d.txtMemo().text(), QStringLiteral("new"));
+        // Back to the file name from anywhere in it: selected from there on.
+        d.txtFile().setCursorPosition(0);
+        d.txtFile().deselect();
+        QTest::keyClick(&d.txtMemo(), Qt::Key_Backtab);
+        QCOMPARE(w.focusWidget(), &d.txtFile());
+        QCOMPARE(d.txtFile().selectedText(), QStringLiteral("/tmp/earlier.log"));
+    }
+
+    void choosingItAgainKeepsTheOneDialogAndWhatWasTyped() {
+        DialogProgram p;
+        mnuStart_Click(p.engine);
+        FrmStart* first = &Dialog(p);
+        first->txtFile().setText(QStringLiteral("typed.log"));
+        first->txtMemo().setText(QStringLiteral("typed memo"));
+        p.host.ClearRecords();
+        mnuStart_Click(p.engine);
+        QCOMPARE(&Dialog(p), first);
+        QCOMPARE(p.host.Loads(FormId::frmStart), 1);
+        QCOMPARE(first->txtFile().text(), QStringLiteral("typed.log"));
+        QCOMPARE(first->txtMemo().text(), QStringLiteral("typed memo"));
+        QCOMPARE(p.host.calls, (std::vector<std::string>{"show frmStart"}));
+        QVERIFY(first->Window().isVisible());
+    }
+
+    void whileLoggingTheMenuItemOnlyWarns() {
+        DialogProgram p;
+        p.engine.state.LogActive = kTrue;
+        mnuStart_Click(p.engine);
+        QVERIFY(!p.host.IsFormLoaded(FormId::frmStart));
+        QCOMPARE(p.host.messageBoxes.size(), std::size_t(1));
+        QCOMPARE(p.host.messageBoxes[0].prompt, std::string("ログは開始されています"));
+        QCOMPARE(p.host.messageBoxes[0].style, 48);
+        QCOMPARE(p.host.messageBoxes[0].title, std::string("Kelvo"));
+    }
+
+    // Cancel, Esc and the close box: the fields keep their values, what was
+    // typed is dropped.
+    void cancelDropsWhatWasTyped_data() {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"click", "escape in the file box", "escape on a button", "space on Cancel",
+                                "return on Cancel", "close box"})
+            QTest::newRow(how) << how;
+    }
+    void cancelDropsWhatWasTyped() {
+        QFETCH(QString, how);
+        DialogProgram p;
+        mnuStart_Click(p.engine);
+        FrmStart& d = Dialog(p);
+        QWidget& w = d.Window();
+        d.txtFile().setText(QStringLiteral("other.log"));
+        d.txtMemo().setText(QStringLiteral("other memo"));
+        p.host.ClearRecords();
+        if (how == QLatin1String("click")) QTest::mouseClick(&d.cmdCancel(), Qt::LeftButton);
+        if (how == QLatin1String("escape in the file box")) QTest::keyClick(&d.txtFile(), Qt::Key_Escape);
+        if (how == QLatin1String("escape on a button")) QTest::keyClick(&d.cmdStart(), Qt::Key_Escape);
+        if (how == QLatin1String("space on Cancel")) QTest::keyClick(&d.cmdCancel(), Qt::Key_Space);
+        if (how == QLatin1String("return on Cancel")) {
+            // The focused button is the one Enter presses, as on Windows.
+            d.cmdCancel().setFocus();
+            QTest::keyClick(&d.cmdCancel(), Qt::Key_Return);
+        }
+        if (how == QLatin1String("close box")) QVERIFY(!w.close());
+        QVERIFY(!p.host.IsFormLoaded(FormId::frmStart));
+        QVERIFY(!w.isVisible());
+        QCOMPARE(p.host.calls, (std::vector<std::string>{"unload frmStart"}));
+        QCOMPARE(p.engine.state.LogFile, std::string("KELVO.LOG"));
+        QCOMPARE(p.engine.state.LogMemo, std::string("ログの１行目に出力"));
+        QCOMPARE(p.engine.state.LogActive, kFalse);
+        QCoreApplication::processEvents();
+
+        mnuStart_Click(p.engine);
+        QCOMPARE(p.host.Loads(FormId::frmStart), 2);
+        QCOMPARE(Dialog(p).txtFile().text(), QStringLiteral("KELVO.LOG"));
+        QCOMPARE(Dialog(p).txtMemo().text(), QString::fromUtf8("ログの１行目に出力"));
+    }
+
+    // Start: the log has its three lines by the time the message shows, and
+    // the dialog goes after it.
+    void startWritesTheLogAndCloses_data() {
+        QTest::addColumn<QString>("how");
+        for (const char* how : {"click", "enter in the file box", "return in the memo box", "space on Start"})
+            QTest::newRow(how) << how;
+    }
+    void startWritesTheLogAndCloses() {
+        QFETCH(QString, how);
+        DialogProgram p;
+        Prepare(p);
+        mnuStart_Click(p.engine);
+        FrmStart& d = Dialog(p);
+        QWidget& w = d.Window();
+        const QString path = LogPath("start.log");
+        QFile::remove(path);
+        d.txtFile().setText(path);
+        d.txtMemo().setText(QString::fromUtf8("テスト, \"1\""));
+        QStringList seen;
+        bool openDuringMessage = false;
+        p.host.duringMessageBox = [&](const std::string&, int) {
+            seen = FileLines(path);
+            openDuringMessage = p.host.IsFormLoaded(FormId::frmStart);
+        };
+        p.host.ClearRecords();
+        if (how == QLatin1String("click")) QTest::mouseClick(&d.cmdStart(), Qt::LeftButton);
+        if (how == QLatin1String("enter in the file box")) QTest::keyClick(&d.txtFile(), Qt::Key_Enter);
+        if (how == QLatin1String("return in the memo box")) QTest::keyClick(&d.txtMemo(), Qt::Key_Return);
+        if (how == QLatin1String("space on Start")) QTest::keyClick(&d.cmdStart(), Qt::Key_Space);
+
+        QCOMPARE(seen.size(), 3);
+        QVERIFY(seen[0].startsWith(QString::fromUtf8("\"テスト, ")));
+        QVERIFY(seen[0].endsWith(QStringLiteral(",1,7,0")));
+        QCOMPARE(seen[1], QString::fromUtf8("\"電源\",\"通算時間\",\"充電量\",\"放電率\""));
+        QCOMPARE(seen[2], QStringLiteral("\"DC\",0,85,0"));
+        QVERIFY(openDuringMessage);
+        QCOMPARE(p.host.messageBoxes.size(), std::size_t(1));
+        QCOMPARE(p.host.messageBoxes[0].prompt, std::string("ログを開始しました"));
+        QCOMPARE(p.host.messageBoxes[0].style, 64);
+        QCOMPARE(p.host.messageBoxes[0].title, std::string("Kelvo"));
+        QCOMPARE(p.host.calls, (std::vector<std::string>{"msgbox", "unload frmStart"}));
+        QVERIFY(!w.isVisible());
+        QCOMPARE(p.engine.state.LogActive, kTrue);
+        QCOMPARE(p.engine.state.LogFile, Utf8(path));
+        QCOMPARE(p.engine.state.LogMemo, std::string("テスト, \"1\""));
+    }
+
+    // A folder that does not exist, or no name at all: the failure message,
+    // the dialog stays with the typed texts, logging stays off.
+    void failedStartLeavesTheDialogOpen_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("no such folder") << QStringLiteral("no-such-folder/k.log");
+        QTest::newRow("empty name") << QString();
+    }
+    void failedStartLeavesTheDialogOpen() {
+        QFETCH(QString, name);
+        DialogProgram p;
+        Prepare(p);
+        mnuStart_Click(p.engine);
+        FrmStart& d = Dialog(p);
+        const QString typed = name.isEmpty() ? name : dir_.filePath(name);
+        d.txtFile().setText(typed);
+        d.txtMemo().setText(QStringLiteral("kept"));
+        p.host.ClearRecords();
+        QTest::mouseClick(&d.cmdStart(), Qt::LeftButton);
+        QCOMPARE(p.host.messageBoxes.size(), std::size_t(1));
+        QCOMPARE(p.host.messageBoxes[0].prompt, std::string("ログファイルが開けません"));
+        QCOMPARE(p.host.messageBoxes[0].style, 16);
+        QCOMPARE(p.host.messageBoxes[0].title, std::string("Kelvo"));
+        QCOMPARE(p.host.calls, (std::vector<std::string>{"msgbox"}));
+        QVERIFY(p.host.IsFormLoaded(FormId::frmStart));
+        QVERIFY(d.Window().isVisible());
+        QCOMPARE(d.txtFile().text(), typed);
+        QCOMPARE(d.txtMemo().text(), QStringLiteral("kept"));
+        QCOMPARE(p.engine.state.LogActive, kFalse);
+        // "ログ開始" again: the same dialog, as typed.
+        mnuStart_Click(p.engine);
+        QCOMPARE(&Dialog(p), &d);
+        QCOMPARE(d.txtFile().text(), typed);
+        // Cancelled now, the next opening offers the typed values.
+        QTest::mouseClick(&d.cmdCancel(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        mnuStart_Click(p.engine);
+        QCOMPARE(Dialog(p).txtFile().text(), typed);
+        QCOMPARE(Dialog(p).txtMemo().text(), QStringLiteral("kept"));
+    }
+
+    void stopAsksAndStopsOnlyOnOk() {
+        DialogProgram p;
+        Prepare(p);
+        mnuEnd_Click(p.engine);  // not logging: nothing at all
+        QVERIFY(p.host.calls.empty());
+        const QString path = LogPath("stop.log");
+        QVERIFY(StartFromDialog(p.engine, Utf8(path), "m"));
+        p.host.ClearRecords();
+        p.host.QueueAnswer(IDCANCEL);
+        mnuEnd_Click(p.engine);
+        QCOMPARE(p.engine.state.LogActive, kTrue);
+        p.host.QueueAnswer(IDOK);
+        mnuEnd_Click(p.engine);
+        QCOMPARE(p.engine.state.LogActive, kFalse);
+        QCOMPARE(p.host.messageBoxes.size(), std::size_t(2));
+        for (const RecordedMessageBox& box : p.host.messageBoxes) {
+            QCOMPARE(box.prompt, std::string("ログを終了します"));
+            QCOMPARE(box.style, 33);
+        }
+        WriteLog(p.engine);
+        QCOMPARE(FileLines(path).size(), 3);
+    }
+};
+
+QTEST_MAIN(FrmStartTest)
+#include "frm_start_test.moc"

@@ -1,0 +1,25 @@
+# Tests of the alert windows, the log start dialog and the settings dialog:
+# their logic with GoogleTest, the windows under Qt's offscreen platform, and
+# every window opened for real under Xvfb with screenshots.
+if(TARGET kelvo_dialog_logic)
+  include(GoogleTest)
+  set(dialogs_tests_dir ${CMAKE_CURRENT_LIST_DIR})
+
+  add_executable(kelvo_dialog_logic_tests ${dialogs_tests_dir}/dialog_logic_test.cpp)
+  target_link_libraries(kelvo_dialog_logic_tests PRIVATE kelvo_dialog_logic GTest::gtest_main)
+  gtest_discover_tests(kelvo_dialog_logic_tests DISCOVERY_TIMEOUT 30)
+endif()
+
+if(TARGET kelvo_dialogs)
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  add_library(kelvo_dialogs_test_host STATIC ${dialogs_tests_dir}/form_host.cpp)
+  target_link_libraries(kelvo_dialogs_test_host PUBLIC kelvo_dialogs Qt6::Test)
+
+  foreach(name alert_window frm_start frm_config)
+    add_executable(kelvo_${name}_tests ${dialogs_tests_dir}/${name}_test.cpp)
+    target_link_libraries(kelvo_${name}_tests PRIVATE kelvo_dialogs_test_host)
+    set_target_properties(kelvo_${name}_tests PROPERTIES AUTOMOC ON)
+    add_test(NAME dialogs_${name} COMMAND kelvo_${name}_tests)
+    set_tests_properties(dialogs_${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endforeach()
+endif()
