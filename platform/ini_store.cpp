@@ -56,13 +56,17 @@ void ForEachLine(std::string_view text, F f) {
         std::size_t end = text.find('\n', pos);
         const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
         if (end == std::string_view::npos) end = text.size();
-        if (!f(pos, next, Classify(text.substr(pos, end - pos)))) return;
+        std::string_view line = text.substr(pos, end - pos);
+        // A file saved by an editor that marks UTF-8 starts with a byte-order mark.
+        if (pos == 0 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+        if (!f(pos, next, Classify(line))) return;
         pos = next;
     }
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a pipe in the file's place cannot hold up the start.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||

@@ -87,8 +87,10 @@ void SequentialFiles::Kill(std::string_view path) {
         return;
     }
     struct stat st {};
-    if (::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        errors_.Raise(err::kPathFileAccess);  // deletes files only
+    // Deletes files (and links) only: a log named after a folder, a device
+    // such as /dev/null or a pipe must not take them away.
+    if (::lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        errors_.Raise(err::kPathFileAccess);
         return;
     }
     if (::unlink(name.c_str()) != 0) errors_.Raise(ErrorNumberFromErrno(errno, false));
@@ -109,7 +111,10 @@ void SequentialFiles::Open(int fileNumber, std::string_view path, OpenMode mode)
         errors_.Raise(err::kBadFileNameOrNumber);
         return;
     }
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == OpenMode::Output ? O_TRUNC : O_APPEND);
+    // Non-blocking, so that a pipe nobody reads fails at once instead of
+    // holding up the tick; regular files are not affected by it.
+    const int flags =
+        O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (mode == OpenMode::Output ? O_TRUNC : O_APPEND);
     const int fd = ::open(name.c_str(), flags, 0666);
     if (fd < 0) {
         const int e = errno;
@@ -129,13 +134,18 @@ void SequentialFiles::WriteLine(int fileNumber, std::initializer_list<FileItem> 
     line_.clear();
     AppendItems(items, codePage_, line_);
     // One write call per line: an appended line lands whole or not at all
-    // as far as the file system allows.
+    // as far as the file system allows. When a full disk takes only part
+    // of it, that part is cut off again, so the file never holds half a line.
+    struct stat before {};
+    const bool sized = ::fstat(*slot, &before) == 0 && S_ISREG(before.st_mode);
     std::size_t done = 0;
     while (done < line_.size()) {
         const ssize_t n = ::write(*slot, line_.data() + done, line_.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            errors_.Raise(ErrorNumberFromErrno(errno, false));
+            const int e = errno;
+            if (done > 0 && sized) (void)::ftruncate(*slot, before.st_size);
+            errors_.Raise(ErrorNumberFromErrno(e, false));
             return;
         }
         done += static_cast<std::size_t>(n);

@@ -1,0 +1,32 @@
+# Reliability: faults of the log, the settings store and the power-supply
+# folder, jumps of the clock, and a 30-day soak of the engine.
+include(GoogleTest)
+set(reliability_dir ${CMAKE_CURRENT_LIST_DIR})
+
+# The power-supply reader comes with the desktop build; without it the same
+# source is built here, so these tests run in every build.
+if(TARGET kelvo_sysfs_power)
+  set(reliability_sysfs kelvo_sysfs_power)
+else()
+  add_library(kelvo_reliability_sysfs STATIC ${CMAKE_SOURCE_DIR}/platform/sysfs_power.cpp)
+  target_include_directories(kelvo_reliability_sysfs PUBLIC ${CMAKE_SOURCE_DIR})
+  set(reliability_sysfs kelvo_reliability_sysfs)
+endif()
+
+add_executable(kelvo_reliability_tests
+  ${reliability_dir}/isolation.cpp
+  ${reliability_dir}/log_faults_test.cpp
+  ${reliability_dir}/settings_faults_test.cpp
+  ${reliability_dir}/power_faults_test.cpp
+  ${reliability_dir}/time_test.cpp
+)
+target_include_directories(kelvo_reliability_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kelvo_reliability_tests PRIVATE kelvo_replay_lib ${reliability_sysfs} GTest::gtest_main)
+gtest_discover_tests(kelvo_reliability_tests DISCOVERY_TIMEOUT 30)
+
+# 30 days of ticks, each one checked. Labelled so a quick run can leave it out
+# (ctest -LE soak).
+add_executable(kelvo_soak_test ${reliability_dir}/soak_test.cpp ${reliability_dir}/soak_model.cpp)
+target_include_directories(kelvo_soak_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kelvo_soak_test PRIVATE kelvo_replay_lib GTest::gtest_main)
+gtest_discover_tests(kelvo_soak_test DISCOVERY_TIMEOUT 30 PROPERTIES LABELS soak TIMEOUT 600)
