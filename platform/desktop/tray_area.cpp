@@ -65,7 +65,9 @@ bool TrayArea::Notify(std::uint32_t message, const NOTIFYICONDATA& data) {
         auto icon = std::make_unique<Icon>();
         const std::uint32_t id = data.uID;
         icon->qt = std::make_unique<HoverTrayIcon>([this, id] { Deliver(id, WM_MOUSEMOVE); });
-        QObject::connect(icon->qt.get(), &QSystemTrayIcon::activated,
+        // Queued: a StatusNotifierItem host waits for the reply to its
+        // Activate call, which must not wait for the menu to close.
+        QObject::connect(icon->qt.get(), &QSystemTrayIcon::activated, icon->qt.get(),
                          [this, id](QSystemTrayIcon::ActivationReason reason) {
                              switch (reason) {
                              case QSystemTrayIcon::Trigger: Deliver(id, WM_LBUTTONDOWN); break;
@@ -74,7 +76,8 @@ bool TrayArea::Notify(std::uint32_t message, const NOTIFYICONDATA& data) {
                              case QSystemTrayIcon::MiddleClick: Deliver(id, WM_MBUTTONDOWN); break;
                              default: break;
                              }
-                         });
+                         },
+                         Qt::QueuedConnection);
         Apply(*icon, data, true);
         icon->qt->show();
         icons_.emplace(id, std::move(icon));

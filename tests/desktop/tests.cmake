@@ -27,10 +27,20 @@ if(TARGET kelvo_sysfs_power AND TARGET kelvo_sound AND TARGET kelvo_ico_decode)
     add_test(NAME desktop_qt COMMAND kelvo_desktop_qt_tests)
     set_tests_properties(desktop_qt PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
+    # Debian's own Python: the StatusNotifierItem run needs its python3-dbus.
+    find_program(KELVO_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+    if(NOT KELVO_SYSTEM_PYTHON)
+      find_program(KELVO_SYSTEM_PYTHON python3 REQUIRED)
+    endif()
     add_test(NAME desktop_end_to_end
-             COMMAND python3 ${desktop_tests_dir}/end_to_end.py
+             COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/end_to_end.py
                      --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
                      --report ${CMAKE_CURRENT_BINARY_DIR}/desktop_end_to_end.md)
-    set_tests_properties(desktop_end_to_end PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+    add_test(NAME desktop_status_notifier
+             COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/sni_end_to_end.py
+                     --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
+                     --report ${CMAKE_CURRENT_BINARY_DIR}/desktop_status_notifier.md)
+    set_tests_properties(desktop_end_to_end desktop_status_notifier PROPERTIES
+                         SKIP_RETURN_CODE 77 TIMEOUT 180)
   endif()
 endif()
