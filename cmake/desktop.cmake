@@ -68,9 +68,21 @@ if(TARGET kelvo_pictures_data)
     COMMENT "Drawing the application icon")
   add_custom_target(kelvo-icons ALL DEPENDS ${kelvo_icon_dir}/16x16/apps/kelvo.png)
 
+  # The five sounds, made at build time and placed beside the program, where
+  # a run from the build folder finds them.
+  add_executable(kelvo-make-sounds platform/desktop/make_sounds.cpp)
+  target_link_libraries(kelvo-make-sounds PRIVATE PkgConfig::KELVO_SNDFILE)
+  set(kelvo_sound_files 30MIN.WAV 15MIN.WAV 05MIN.WAV BATTERY.WAV ACPOWER.WAV)
+  list(TRANSFORM kelvo_sound_files PREPEND ${CMAKE_CURRENT_BINARY_DIR}/ OUTPUT_VARIABLE kelvo_sound_paths)
+  add_custom_command(OUTPUT ${kelvo_sound_paths}
+    COMMAND kelvo-make-sounds ${CMAKE_CURRENT_BINARY_DIR}
+    DEPENDS kelvo-make-sounds
+    COMMENT "Making the warning and power sounds")
+  add_custom_target(kelvo-sounds ALL DEPENDS ${kelvo_sound_paths})
+
   include(GNUInstallDirs)
   install(TARGETS kelvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES res/help/KELVO.HLP DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvo)
+  install(FILES res/help/KELVO.HLP ${kelvo_sound_paths} DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvo)
   install(FILES res/desktop/kelvo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   # Started with the desktop session (read from $XDG_CONFIG_DIRS/autostart;
   # with the /usr prefix that is /etc/xdg/autostart).

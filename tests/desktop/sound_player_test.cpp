@@ -186,6 +186,35 @@ private:
     std::string old_;
 };
 
+#ifdef KELVO_MAKE_SOUNDS
+TEST(MadeSounds, AreFiveDistinctShortSounds) {
+    TempDir t;
+    const std::string command = std::string(KELVO_MAKE_SOUNDS) + " " + t.path().string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<sf_count_t> lengths;
+    for (const char* name : {"30MIN.WAV", "15MIN.WAV", "05MIN.WAV", "BATTERY.WAV", "ACPOWER.WAV"}) {
+        SCOPED_TRACE(name);
+        SF_INFO info{};
+        SNDFILE* f = sf_open((t.path() / name).c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr);
+        std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
+        sf_readf_float(f, samples.data(), info.frames);
+        sf_close(f);
+        EXPECT_GT(info.frames, info.samplerate / 4);
+        EXPECT_LT(info.frames, info.samplerate * 2);
+        float peak = 0;
+        for (float v : samples) peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 0.1f);
+        EXPECT_LT(peak, 1.0f);
+        lengths.push_back(info.frames);
+    }
+    // The three warnings differ in length, so they can be told apart.
+    EXPECT_NE(lengths[0], lengths[1]);
+    EXPECT_NE(lengths[1], lengths[2]);
+    EXPECT_NE(lengths[0], lengths[2]);
+}
+#endif
+
 TEST(SoundPlayer, NoServerReturnsSilently) {
     TempDir t;
     WriteTone(t.path() / "30MIN.WAV", 2.0);

@@ -16,6 +16,11 @@ if(TARGET kelvo_sysfs_power AND TARGET kelvo_sound AND TARGET kelvo_ico_decode)
     target_link_libraries(kelvo_desktop_tests PRIVATE kelvo_pictures_data kelvo_pictures_make)
     target_compile_definitions(kelvo_desktop_tests PRIVATE KELVO_HAVE_PICTURES)
   endif()
+  if(TARGET kelvo-make-sounds)
+    target_compile_definitions(kelvo_desktop_tests PRIVATE
+      KELVO_MAKE_SOUNDS="$<TARGET_FILE:kelvo-make-sounds>")
+    add_dependencies(kelvo_desktop_tests kelvo-make-sounds)
+  endif()
   gtest_discover_tests(kelvo_desktop_tests DISCOVERY_TIMEOUT 30)
 
   if(TARGET kelvo_desktop)
