@@ -35,12 +35,13 @@ if(TARGET kelvo_pictures_data)
     platform/desktop/local_clock.cpp
     platform/desktop/termination.cpp
     tray/frm_kelvo.cpp
-    tray/menu_commands.cpp
     tray/desktop_forms.cpp
   )
+  # kelvo_dialogs (the alert windows, frmStart, frmConfig and the log
+  # commands) comes from cmake/dialogs.cmake, read after this file.
   target_link_libraries(kelvo_desktop PUBLIC
     kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_sound kelvo_ico_decode
-    Qt6::Widgets X11::X11)
+    kelvo_dialogs Qt6::Widgets X11::X11)
   target_compile_definitions(kelvo_desktop PRIVATE
     KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
     KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "tray/dialog_forms.h"
 #include "tray/frm_kelvo.h"
 
 namespace kelvo {
@@ -9,8 +10,9 @@ namespace kelvo {
 void RegisterDesktopForms(DesktopPlatform& platform, Engine& engine) {
     platform.RegisterForm(FormId::frmKelvo,
                           [&] { return std::make_unique<FrmKelvo>(engine, platform); });
-    // The alert windows (frm30min, frm15min, frm05min) and the dialogs
-    // (frmStart, frmConfig) register here as they are written.
+    RegisterDialogForms(engine, [&platform](FormId form, FormFactory factory) {
+        platform.RegisterForm(form, std::move(factory));
+    });
 }
 
 }  // namespace kelvo

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "core/status_text.h"
-#include "tray/menu_commands.h"
+#include "log/log_commands.h"
 #include "tray/tray_icons.h"
 
 namespace kelvo {
@@ -135,9 +135,9 @@ void FrmKelvo::mnuKelvo_Click() {
     mnuEnd_->setChecked(!logging);
 }
 
-void FrmKelvo::mnuStart_Click() { MenuStartLog(engine_); }
+void FrmKelvo::mnuStart_Click() { kelvo::mnuStart_Click(engine_); }
 
-void FrmKelvo::mnuEnd_Click() { MenuEndLog(engine_); }
+void FrmKelvo::mnuEnd_Click() { kelvo::mnuEnd_Click(engine_); }
 
 void FrmKelvo::mnuConfig_Click() { platform_.ShowForm(FormId::frmConfig, 0); }
 

@@ -414,10 +414,41 @@ private slots:
         QCOMPARE(log, (std::vector<std::string>{"load", "query 1", "unload"}));
         QCoreApplication::processEvents();
         QCOMPARE(log.back(), std::string("destroyed"));
-        // Forms nobody has written cannot be loaded, and nothing breaks.
-        p.platform->ShowForm(FormId::frmStart, 0);
-        QVERIFY(!p.platform->IsFormLoaded(FormId::frmStart));
-        p.platform->UnloadForm(FormId::frmStart);
+    }
+
+    void aFormWithoutFactoryIsNotLoaded() {
+        Program p;
+        DesktopOptions options;
+        options.powerSupplyRoot = (p.root / "power_supply").string();
+        options.settingsDirectory = (p.root / "config").string();
+        DesktopPlatform bare(CodePage::Utf8, std::move(options));
+        bare.ShowForm(FormId::frmStart, 0);
+        QVERIFY(!bare.IsFormLoaded(FormId::frmStart));
+        QCOMPARE(bare.FormHandle(FormId::frmStart), HWND(0));
+        bare.UnloadForm(FormId::frmStart);
+    }
+
+    void menuItemsReachTheLogCommandsAndTheSettings() {
+        Program p;
+        p.platform->LoadForm(FormId::frmKelvo);
+        FrmKelvo& form = p.Main();
+        // Not logging: "ログ中止" does nothing at all, "ログ開始" opens frmStart.
+        form.Item(1).trigger();
+        QVERIFY(p.boxes.empty());
+        form.Item(0).trigger();
+        QVERIFY(p.platform->IsFormLoaded(FormId::frmStart));
+        QVERIFY(p.platform->Form(FormId::frmStart)->Window().isVisible());
+        // Logging: "ログ開始" only says so.
+        p.engine->state.LogActive = kTrue;
+        form.Item(0).trigger();
+        QCOMPARE(p.boxes.size(), std::size_t(1));
+        QCOMPARE(p.boxes[0].prompt, std::string("ログは開始されています"));
+        QCOMPARE(p.boxes[0].style, 48);
+        // "条件設定" shows the settings dialog, modeless.
+        form.Item(2).trigger();
+        QVERIFY(p.platform->IsFormLoaded(FormId::frmConfig));
+        QVERIFY(p.platform->Form(FormId::frmConfig)->Window().isVisible());
+        QVERIFY(!p.platform->Form(FormId::frmConfig)->Window().isModal());
     }
 
     void modalShowReturnsWhenTheFormIsHidden() {
