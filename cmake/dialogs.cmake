@@ -16,7 +16,7 @@ find_package(X11 REQUIRED)
 
 add_library(kelvo_dialogs STATIC
   platform/form_window.cpp
-  platform/x11_task_bar.cpp
+  platform/x11_window_hints.cpp
   warn/alert_window.cpp
   log/frm_start.cpp
   settings/frm_config.cpp

@@ -98,7 +98,7 @@ void FrmStart::Load() {
     // A text set from the program leaves the caret at the start.
     txtFile_.setCursorPosition(0);
     txtMemo_.setCursorPosition(0);
-    KeepOffTaskBar(window_);
+    PrepareFixedFrame(window_, /*closeBox=*/true);
     // The file name box has the focus when the dialog opens.
     txtFile_.setFocus();
     txtFile_GotFocus();

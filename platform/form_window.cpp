@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QtGui/qguiapplication_platform.h>
 
-#include "platform/x11_task_bar.h"
+#include "platform/x11_window_hints.h"
 
 namespace kelvo {
 
@@ -91,10 +91,10 @@ QFont FormFont(const ScreenMetrics& screen, double heightTwips) {
     return font;
 }
 
-void KeepOffTaskBar(QWidget& window) {
+void PrepareFixedFrame(QWidget& window, bool closeBox) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 == nullptr) return;  // elsewhere a tool-less dialog is the platform's business
-    SkipTaskBarBeforeMap(x11->display(), static_cast<unsigned long>(window.winId()));
+    if (x11 == nullptr) return;  // elsewhere the window flags are all there is to say
+    SetFixedDialogHints(x11->display(), static_cast<unsigned long>(window.winId()), closeBox);
 }
 
 }  // namespace kelvo

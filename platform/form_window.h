@@ -65,7 +65,9 @@ void PlaceControl(QWidget& control, const TwipsRect& place, const ScreenMetrics&
 // The forms' font: 9 points, in a Japanese face where one is installed.
 QFont FormFont(const ScreenMetrics& screen, double heightTwips = 180);
 
-// Keeps a top-level window off the task bar. Call before it is first shown.
-void KeepOffTaskBar(QWidget& window);
+// Before a form's window is first shown: no task-bar button, and a frame
+// that moves and, when the form has a close box, closes; nothing to resize,
+// minimise or maximise.
+void PrepareFixedFrame(QWidget& window, bool closeBox);
 
 }  // namespace kelvo

@@ -1,11 +1,14 @@
-// The one X11 property the forms set themselves: _NET_WM_STATE_SKIP_TASKBAR
-// (and _SKIP_PAGER) on a window that is not mapped yet, so that task bars
-// and pagers leave it out. Kept apart so that Xlib's macros meet no Qt header.
+// What the forms tell an X11 window manager themselves, on a window that is
+// not mapped yet: no task-bar or pager entry (_NET_WM_STATE_SKIP_TASKBAR,
+// _SKIP_PAGER), and a frame that only moves and, for a form with a close
+// box, closes (_MOTIF_WM_HINTS). The toolkit alone would offer every
+// function when it is asked for none. Kept apart so that Xlib's macros meet
+// no Qt header.
 #pragma once
 
 namespace kelvo {
 
 // display: the X Display* of the running application.
-void SkipTaskBarBeforeMap(void* display, unsigned long window);
+void SetFixedDialogHints(void* display, unsigned long window, bool closeBox);
 
 }  // namespace kelvo

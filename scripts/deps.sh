@@ -2,7 +2,7 @@
 # Sourced by scripts/run and scripts/test: kelvo_deps build|test
 kelvo_build_packages="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libpulse-dev libsndfile1-dev libx11-dev zlib1g-dev"
-kelvo_test_packages="xvfb xauth trayer xdotool x11-utils imagemagick fonts-noto-cjk
+kelvo_test_packages="xvfb xauth trayer xdotool x11-utils imagemagick fonts-noto-cjk icewm
   clang libclang-rt-14-dev"
 
 kelvo_deps() {

@@ -10,6 +10,13 @@ QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 }  // namespace
 
+int FrmConfig::OptionStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+    // The options are as narrow as the design made them ("10%" in 615
+    // twips): a small gap after the indicator keeps the captions whole.
+    if (metric == PM_RadioButtonLabelSpacing) return 2;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
 std::size_t FrmConfig::FirstOption(std::size_t group) {
     std::size_t first = 0;
     for (std::size_t g = 0; g < group; ++g) first += static_cast<std::size_t>(kConfigGroups[g].optionCount);
@@ -50,6 +57,7 @@ FrmConfig::FrmConfig(Engine& engine)
             QRadioButton& option = Option(g, static_cast<std::size_t>(o));
             // Options of one frame exclude each other.
             option.setParent(&frame);
+            option.setStyle(&optionStyle_);
             option.setObjectName(QString::fromLatin1(spec.name));
             option.setText(Utf8(spec.caption));
             PlaceControl(option, spec.place, screen);
@@ -72,7 +80,7 @@ void FrmConfig::Load() {
     const ConfigSelection selection = SelectionFromState(engine_.state);
     for (std::size_t g = 0; g < kConfigGroups.size(); ++g)
         Option(g, static_cast<std::size_t>(selection[g])).setChecked(true);
-    KeepOffTaskBar(window_);
+    PrepareFixedFrame(window_, /*closeBox=*/false);
     cmdUpdate_.setFocus();
 }
 

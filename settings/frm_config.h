@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -36,9 +37,15 @@ public:
     QRadioButton& Option(std::size_t group, std::size_t option) { return options_[FirstOption(group) + option]; }
 
 private:
+    class OptionStyle final : public QProxyStyle {
+    public:
+        int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override;
+    };
+
     static std::size_t FirstOption(std::size_t group);
 
     Engine& engine_;
+    OptionStyle optionStyle_;  // outlives the options that use it
     FormWindow window_;
     QPushButton cmdUpdate_;
     QPushButton cmdClose_;

@@ -63,7 +63,7 @@ void AlertWindow::Load() {
             return AlertPlacement(spec_.form, screen, outerWidth, outerHeight);
         },
         platform_.Screen());
-    KeepOffTaskBar(window_);
+    PrepareFixedFrame(window_, /*closeBox=*/true);
     platform_.ShowForm(spec_.form, 0);
     Timeup_.start();
 }

@@ -4,6 +4,8 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -157,6 +159,28 @@ private slots:
             QWidget* next = order[i]->nextInFocusChain();
             while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
             QCOMPARE(next, order[i + 1]);
+        }
+    }
+
+    // Every caption is whole at the designed sizes, in the font in use.
+    void captionsFitTheirPlaces() {
+        DialogProgram p;
+        p.host.ShowForm(FormId::frmConfig, 0);
+        QWidget& w = Dialog(p).Window();
+        for (QRadioButton* b : w.findChildren<QRadioButton*>()) {
+            // The room the style leaves beside the indicator.
+            QStyleOptionButton opt;
+            opt.initFrom(b);
+            opt.text = b->text();
+            const int room = b->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, b).width();
+            const int needed = b->fontMetrics().horizontalAdvance(b->text());
+            QVERIFY2(needed <= room, qPrintable(b->objectName() + QStringLiteral(": %1 > %2").arg(needed).arg(room)));
+        }
+        for (QPushButton* b : w.findChildren<QPushButton*>())
+            QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) + 8 <= b->width(), qPrintable(b->objectName()));
+        for (QGroupBox* g : w.findChildren<QGroupBox*>()) {
+            const QString title = g->title().remove(QLatin1Char('&'));
+            QVERIFY2(g->fontMetrics().horizontalAdvance(title) + 8 <= g->width(), qPrintable(g->objectName()));
         }
     }
 

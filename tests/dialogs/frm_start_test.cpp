@@ -107,6 +107,19 @@ private slots:
         QVERIFY(!d.cmdCancel().isDefault());
     }
 
+    // Labels and buttons are whole at the designed sizes, in the font in use.
+    void captionsFitTheirPlaces() {
+        DialogProgram p;
+        mnuStart_Click(p.engine);
+        FrmStart& d = Dialog(p);
+        for (QLabel* l : {&d.lblFile(), &d.lblMemo()})
+            QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) + 2 <= l->width(), qPrintable(l->objectName()));
+        for (QPushButton* b : {&d.cmdCancel(), &d.cmdStart()})
+            QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) + 6 <= b->width(), qPrintable(b->objectName()));
+        QVERIFY(d.lblFile().fontMetrics().height() <= d.lblFile().height());
+        QVERIFY(d.txtFile().fontMetrics().height() <= d.txtFile().height());
+    }
+
     void opensCentredWithTheLogFieldsAndTheFileNameSelected() {
         DialogProgram p;
         p.host.realScreen = true;

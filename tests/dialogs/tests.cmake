@@ -23,3 +23,16 @@ if(TARGET kelvo_dialogs)
     set_tests_properties(dialogs_${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endforeach()
 endif()
+
+# The windows for real: Xvfb, openbox, the desktop platform, screenshots.
+if(TARGET kelvo_dialogs AND TARGET kelvo_desktop)
+  add_executable(kelvo_dialogs_on_screen
+    ${dialogs_tests_dir}/dialogs_on_screen.cpp
+    ${dialogs_tests_dir}/glyph_check.cpp
+    ${dialogs_tests_dir}/x11_probe.cpp)
+  target_link_libraries(kelvo_dialogs_on_screen PRIVATE kelvo_dialogs kelvo_desktop X11::X11)
+  add_test(NAME dialogs_on_screen
+           COMMAND sh ${dialogs_tests_dir}/on_screen.sh $<TARGET_FILE:kelvo_dialogs_on_screen>
+                   ${CMAKE_CURRENT_BINARY_DIR}/dialog-screens)
+  set_tests_properties(dialogs_on_screen PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+endif()
