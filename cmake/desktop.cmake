@@ -87,7 +87,7 @@ if(TARGET kelvo_pictures_data)
   install(FILES res/desktop/kelvo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   # Started with the desktop session (read from $XDG_CONFIG_DIRS/autostart;
   # with the /usr prefix that is /etc/xdg/autostart).
-  install(FILES res/desktop/kelvo.desktop DESTINATION ${CMAKE_INSTALL_SYSCONFDIR}/xdg/autostart)
+  install(FILES res/desktop/kelvo.desktop DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart)
   install(DIRECTORY ${kelvo_icon_dir} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 else()
   message(STATUS "kelvo: the tray program waits for the embedded pictures (kelvo_pictures_data)")
