@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -47,6 +48,11 @@ private:
 };
 
 }  // namespace
+
+float TrayMessageToTwips(std::uint32_t mouseMessage, double twipsPerPixelX) {
+    const double perPixel = std::nearbyint(twipsPerPixelX);
+    return static_cast<float>(mouseMessage * (perPixel < 1 ? 1 : perPixel));
+}
 
 std::string ExecutableBaseName() {
     char exe[4096];
@@ -264,8 +270,7 @@ void DesktopPlatform::TrayCallback(HWND window, std::uint32_t callbackMessage, s
     if (callbackMessage != WM_MOUSEMOVE) return;
     DesktopForm* form = FormOfWindow(window);
     if (!form) return;
-    const float x = static_cast<float>(mouseMessage * Screen().twipsPerPixelX);
-    form->MouseMove(0, 0, x, 0.0f);
+    form->MouseMove(0, 0, TrayMessageToTwips(mouseMessage, Screen().twipsPerPixelX), 0.0f);
 }
 
 }  // namespace kelvo

@@ -240,6 +240,11 @@ private slots:
         } const rows[] = {{7680, 15, 512}, {7695, 15, 513}, {6144, 12, 512}, {6156, 12, 513},
                           {7694.4f, 15, 512}, {512 * 14.4f, 14.4, 526}};
         for (const Row& r : rows) QCOMPARE(TrayEventNumber(r.x, r.perPixel), r.event);
+        // What the platform hands over decodes exactly at any resolution.
+        for (double perPixel : {15.0, 14.4, 12.0, 10.0, 7.5, 1440.0 / 110})
+            for (std::uint32_t message : {512u, 513u, 515u, 516u})
+                QCOMPARE(TrayEventNumber(TrayMessageToTwips(message, perPixel), perPixel),
+                         static_cast<std::int32_t>(message));
     }
 
     void helpShowsTheDocumentAndQuitClosesIt() {
