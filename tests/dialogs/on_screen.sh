@@ -1,7 +1,7 @@
 #!/bin/sh
-# Runs kelvo_dialogs_on_screen on a virtual X display with a window manager
-# (IceWM when installed, for its task bar and its regard for the windows'
-# frame hints; else openbox).
+# Runs kelvo_dialogs_on_screen on a virtual X display of its own with a
+# window manager (IceWM when installed, for its task bar and its regard for
+# the windows' frame hints; else openbox).
 #   on_screen.sh PROGRAM OUTDIR      (OUTDIR gets the screenshots; docs/ to refresh them)
 # Exit 77 (skipped) when Xvfb, a window manager or xdotool is missing.
 prog="$1"
@@ -10,23 +10,39 @@ wm=""
 command -v openbox >/dev/null 2>&1 && wm="openbox --sm-disable"
 command -v icewm >/dev/null 2>&1 && wm="icewm"
 [ -n "$wm" ] || { echo "skipped: no window manager (icewm or openbox) installed"; exit 77; }
-for tool in xvfb-run xdotool; do
+for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
-# A home of its own, where IceWM finds a title font with Japanese glyphs.
+
 home="$(mktemp -d)"
-trap 'rm -rf "$home"' EXIT
+xvfb=""
+wmpid=""
+cleanup() {
+    [ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$home"
+}
+trap cleanup EXIT
+
+# The server picks a free display itself and tells which: no race with
+# other tests starting displays at the same time.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$home/display" 2>"$home/xvfb.log" &
+xvfb=$!
+i=0
+while [ ! -s "$home/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+[ -s "$home/display" ] || { echo "Xvfb did not start:"; cat "$home/xvfb.log"; exit 1; }
+DISPLAY=":$(cat "$home/display")"
+export DISPLAY
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+# IceWM's title and task-bar fonts, with Japanese glyphs.
 mkdir -p "$home/.icewm"
 cat >"$home/.icewm/preferences" <<'PREFS'
 TitleFontNameXft="Noto Sans CJK JP:size=9:bold"
 ActiveTaskBarFontNameXft="Noto Sans CJK JP:size=9:bold"
 NormalTaskBarFontNameXft="Noto Sans CJK JP:size=9"
 PREFS
-export KELVO_TEST_WM="$wm" KELVO_TEST_HOME="$home"
-xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" sh -c '
-    HOME="$KELVO_TEST_HOME" $KELVO_TEST_WM >/dev/null 2>&1 &
-    wm=$!
-    "$0" "$1"
-    rc=$?
-    kill $wm 2>/dev/null
-    exit $rc' "$prog" "$out"
+HOME="$home" $wm >"$home/wm.log" 2>&1 &
+wmpid=$!
+
+"$prog" "$out"

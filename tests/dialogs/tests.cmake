@@ -34,5 +34,6 @@ if(TARGET kelvo_dialogs AND TARGET kelvo_desktop)
   add_test(NAME dialogs_on_screen
            COMMAND sh ${dialogs_tests_dir}/on_screen.sh $<TARGET_FILE:kelvo_dialogs_on_screen>
                    ${CMAKE_CURRENT_BINARY_DIR}/dialog-screens)
-  set_tests_properties(dialogs_on_screen PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+  set_tests_properties(dialogs_on_screen PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
+                       ENVIRONMENT "LSAN_OPTIONS=suppressions=${dialogs_tests_dir}/lsan.supp")
 endif()
