@@ -32,6 +32,10 @@ if(TARGET kelvo_sysfs_power AND TARGET kelvo_sound AND TARGET kelvo_ico_decode)
     add_test(NAME desktop_qt COMMAND kelvo_desktop_qt_tests)
     set_tests_properties(desktop_qt PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
+    add_executable(kelvo_foreground_tests ${desktop_tests_dir}/foreground_test.cpp)
+    target_link_libraries(kelvo_foreground_tests PRIVATE kelvo_desktop Qt6::Test X11::X11)
+    set_target_properties(kelvo_foreground_tests PROPERTIES AUTOMOC ON)
+
     # Debian's own Python: the StatusNotifierItem run needs its python3-dbus.
     find_program(KELVO_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
     if(NOT KELVO_SYSTEM_PYTHON)
@@ -45,7 +49,10 @@ if(TARGET kelvo_sysfs_power AND TARGET kelvo_sound AND TARGET kelvo_ico_decode)
              COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/sni_end_to_end.py
                      --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
                      --report ${CMAKE_CURRENT_BINARY_DIR}/desktop_status_notifier.md)
-    set_tests_properties(desktop_end_to_end desktop_status_notifier PROPERTIES
+    add_test(NAME desktop_foreground
+             COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/on_desktop.py
+                     -- $<TARGET_FILE:kelvo_foreground_tests>)
+    set_tests_properties(desktop_end_to_end desktop_status_notifier desktop_foreground PROPERTIES
                          SKIP_RETURN_CODE 77 TIMEOUT 180)
   endif()
 endif()
