@@ -3,11 +3,30 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
+
+// Counts every allocation of the test program, so a test can see that a
+// steady read allocates nothing.
+namespace {
+std::size_t allocations = 0;
+}
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+// The pair above is malloc-based on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace kelvo {
 namespace {
@@ -184,6 +203,20 @@ TEST(SysfsPower, ManySuppliesNeedSeveralDirectoryReads) {
     reader.Read(status);
     EXPECT_EQ(status.ACLineStatus, 1);
     EXPECT_EQ(status.BatteryLifePercent, 33);
+}
+
+TEST(SysfsPower, ReadingAllocatesNothing) {
+    FakeTree tree({{"AC", kAcOffline},
+                   {"BAT0", EnergyBattery("42000000", "50000000", "Discharging")},
+                   {"BAT1", {{"type", "Battery"}, {"capacity", "50"}}},
+                   {"hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}}}});
+    SysfsPower reader(tree.Root());
+    SYSTEM_POWER_STATUS status;
+    reader.Read(status);
+    const std::size_t before = allocations;
+    for (int i = 0; i < 100; ++i) reader.Read(status);
+    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(status.BatteryLifePercent, 67);
 }
 
 TEST(SysfsPower, PercentOfRoundsAndRejects) {
