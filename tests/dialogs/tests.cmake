@@ -24,6 +24,15 @@ if(TARGET kelvo_dialogs)
   endforeach()
 endif()
 
+# The dialogs through the main form's menu, on the desktop platform.
+if(TARGET kelvo_dialogs AND TARGET kelvo_desktop)
+  add_executable(kelvo_menu_dialogs_tests ${dialogs_tests_dir}/menu_dialogs_test.cpp)
+  target_link_libraries(kelvo_menu_dialogs_tests PRIVATE kelvo_dialogs kelvo_desktop Qt6::Test)
+  set_target_properties(kelvo_menu_dialogs_tests PROPERTIES AUTOMOC ON)
+  add_test(NAME dialogs_menu COMMAND kelvo_menu_dialogs_tests)
+  set_tests_properties(dialogs_menu PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endif()
+
 # The windows for real: Xvfb, openbox, the desktop platform, screenshots.
 if(TARGET kelvo_dialogs AND TARGET kelvo_desktop)
   add_executable(kelvo_dialogs_on_screen
