@@ -29,8 +29,7 @@ if(TARGET kelvo_sysfs_power AND TARGET kelvo_sound AND TARGET kelvo_ico_decode)
     target_link_libraries(kelvo_desktop_qt_tests PRIVATE kelvo_desktop Qt6::Test)
     set_target_properties(kelvo_desktop_qt_tests PROPERTIES AUTOMOC ON)
     target_compile_definitions(kelvo_desktop_qt_tests PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    add_test(NAME desktop_qt COMMAND kelvo_desktop_qt_tests)
-    set_tests_properties(desktop_qt PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    add_test(NAME desktop_qt COMMAND kelvo_desktop_qt_tests -platform offscreen)
 
     add_executable(kelvo_foreground_tests ${desktop_tests_dir}/foreground_test.cpp)
     target_link_libraries(kelvo_foreground_tests PRIVATE kelvo_desktop Qt6::Test X11::X11)
@@ -54,5 +53,7 @@ if(TARGET kelvo_sysfs_power AND TARGET kelvo_sound AND TARGET kelvo_ico_decode)
                      -- $<TARGET_FILE:kelvo_foreground_tests>)
     set_tests_properties(desktop_end_to_end desktop_status_notifier desktop_foreground PROPERTIES
                          SKIP_RETURN_CODE 77 TIMEOUT 180)
+    set_tests_properties(desktop_qt desktop_foreground PROPERTIES
+                         ENVIRONMENT "LSAN_OPTIONS=suppressions=${desktop_tests_dir}/lsan.supp")
   endif()
 endif()
