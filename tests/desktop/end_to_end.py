@@ -306,6 +306,24 @@ def main():
                  (what, level_name, time_name))
 
         expect("84 % on battery, no estimate yet", "img80_5", "imgBattery")
+
+        # A battery losing a percent every seven seconds (the estimator takes
+        # rates of 6 to 360 s per percent, and two of them): some ten
+        # minutes left at 82 %.
+        for percent in (83, 82):
+            time.sleep(7.0)
+            write_battery(power, False, percent)
+        time.sleep(1.5)
+        shot = Screen(desk.env)
+        minutes = [n for n in ("imgMinute_%02d" % m for m in range(30))
+                   if shows(shot, time_icon, n) is None]
+        if shows(shot, level_icon, "img80_0") is not None or len(minutes) != 1:
+            shot.save(os.path.join(work, "failed.ppm"))
+            raise Failure("after the fall to 82 %%: level %s, minutes %s" %
+                          (shows(shot, level_icon, "img80_0"), minutes))
+        note("Falling to 82 %% at a percent per seven seconds: level icon shows img80_0 and "
+             "time icon %s (minutes left), pixel for pixel." % minutes[0])
+
         write_battery(power, True, 84)
         expect("AC plugged in at 84 %", "img80_5", "imgACLine")
         write_battery(power, True, 95)
