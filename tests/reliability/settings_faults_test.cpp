@@ -94,6 +94,9 @@ TEST_F(SettingsFaultTest, ValuesThatDoNotConvertFallBackOneByOne) {
         {"CR LF and blanks", "[battery]\r\n  step = 5 \r\ncount\t=\t5\r\nTALK=TRUE\r\n", {5, 5, 0, kTrue, kFalse}},
         {"another section", "[OTHER]\nStep=5\n[BATTERY]\nCount=3\n", {1, 3, 0, kFalse, kFalse}},
         {"broken lines around", "[BATTERY\nStep=5\n[BATTERY]\nnonsense\n=3\nReserve=5\n", {1, 7, 5, kFalse, kFalse}},
+        {"numbers too long for any conversion",
+         "[BATTERY]\nTalk=0." + std::string(400, '0') + "1\nWindow=" + std::string(400, '0') + "\n",
+         {1, 7, 0, kTrue, kFalse}},
         {"byte-order mark", "\xEF\xBB\xBF[BATTERY]\r\nStep=3\r\n", {3, 7, 0, kFalse, kFalse}},
     };
     for (const Case& c : cases) {
