@@ -121,8 +121,7 @@ void DesktopPlatform::WinHelpA(HWND, std::string_view helpFile, std::uint32_t co
 DesktopForm* DesktopPlatform::FormOfWindow(HWND window) const {
     if (window == 0) return nullptr;
     for (std::size_t i = 0; i < forms_.size(); ++i)
-        if (forms_[i].form && const_cast<DesktopPlatform*>(this)->FormHandle(static_cast<FormId>(i)) == window)
-            return forms_[i].form.get();
+        if (forms_[i].form && HandleOf(i) == window) return forms_[i].form.get();
     return nullptr;
 }
 
@@ -131,7 +130,7 @@ HWND DesktopPlatform::GetForegroundWindow() {
     // Elsewhere only our own windows can be named.
     QWidget* active = QApplication::activeWindow();
     for (std::size_t i = 0; i < forms_.size(); ++i)
-        if (forms_[i].form && &forms_[i].form->Window() == active) return FormHandle(static_cast<FormId>(i));
+        if (forms_[i].form && &forms_[i].form->Window() == active) return HandleOf(i);
     return 0;
 }
 
@@ -217,11 +216,15 @@ void DesktopPlatform::UnloadWithReason(FormId form, int reason) {
 
 bool DesktopPlatform::IsFormLoaded(FormId form) { return Form(form) != nullptr; }
 
-HWND DesktopPlatform::FormHandle(FormId form) {
-    DesktopForm* f = Form(form);
+HWND DesktopPlatform::FormHandle(FormId form) { return HandleOf(Index(form)); }
+
+HWND DesktopPlatform::HandleOf(std::size_t index) const {
+    const DesktopForm* f = forms_[index].form.get();
     if (!f) return 0;
-    if (x11_->Available()) return static_cast<HWND>(f->Window().winId());
-    return static_cast<HWND>(Index(form) + 1);
+    // The X window id on X11, so handles mean the same to every program;
+    // elsewhere a number of our own.
+    if (x11_->Available()) return static_cast<HWND>(const_cast<DesktopForm*>(f)->Window().winId());
+    return static_cast<HWND>(index + 1);
 }
 
 void DesktopPlatform::EndProgram() {

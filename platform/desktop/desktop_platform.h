@@ -122,6 +122,7 @@ private:
     static std::size_t Index(FormId form) { return static_cast<std::size_t>(form); }
     void UnloadWithReason(FormId form, int reason);
     DesktopForm* FormOfWindow(HWND window) const;
+    HWND HandleOf(std::size_t index) const;
     void TrayCallback(HWND window, std::uint32_t callbackMessage, std::uint32_t mouseMessage);
 
     DesktopOptions options_;

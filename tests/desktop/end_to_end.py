@@ -221,8 +221,11 @@ def main():
         desk.start_x()
         desk.spawn(["openbox"], "openbox.log")
         wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in desk.run("xprop", "-root"))
-        desk.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                    "--height", "22", "--SetDockType", "true", "--transparent", "false"], "trayer.log")
+        def start_trayer(log):
+            return desk.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                               "--height", "22", "--SetDockType", "true", "--transparent", "false"], log)
+
+        trayer = start_trayer("trayer.log")
         def trayer_panel(wins):
             return next((w for w in wins if '"panel" "trayer"' in w[2]), None)
 
@@ -391,9 +394,16 @@ def main():
             raise Failure("the tray still shows the icons after Quit")
         note("Quit: both icons are gone from the tray.")
 
-        # Closed from outside: SIGTERM unloads the main form as Quit does.
+        # No tray at the start: the icons appear when one arrives.
+        trayer.terminate()
+        trayer.wait()
         kelvo = start_kelvo("kelvo-2.log")
-        wait_for("both icons in the tray again", docked)
+        time.sleep(1.5)
+        trayer = start_trayer("trayer-2.log")
+        wait_for("both icons in a tray that came later", docked)
+        note("Started with no tray: both icons dock once a tray arrives.")
+
+        # Closed from outside: SIGTERM unloads the main form as Quit does.
         kelvo.terminate()
         try:
             kelvo.wait(timeout=5)
