@@ -2,7 +2,8 @@
 # Sourced by scripts/run and scripts/test: kelvo_deps build|test
 kelvo_build_packages="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libpulse-dev libsndfile1-dev libx11-dev zlib1g-dev"
-kelvo_test_packages="xvfb xauth trayer xdotool x11-utils imagemagick fonts-noto-cjk icewm
+kelvo_test_packages="xvfb xauth trayer openbox icewm xdotool x11-utils imagemagick fonts-noto-cjk
+  pulseaudio dbus-daemon dbus-bin libglib2.0-bin python3 python3-dbus python3-gi util-linux
   clang libclang-rt-14-dev"
 
 kelvo_deps() {
