@@ -46,8 +46,10 @@ private:
 }  // namespace
 
 int PercentOf(std::int64_t now, std::int64_t full) {
-    if (full <= 0 || now < 0) return -1;
-    // Sysfs values are micro-units below 2^40, so the product cannot overflow.
+    // Real sysfs values are micro-units far below 2^50; larger ones are not
+    // a reading (and would overflow the product).
+    constexpr std::int64_t kLargest = std::int64_t{1} << 50;
+    if (full <= 0 || now < 0 || full > kLargest || now > kLargest) return -1;
     std::int64_t percent = (now * 100 + full / 2) / full;
     return percent > 100 ? 100 : static_cast<int>(percent);
 }
