@@ -35,6 +35,19 @@ struct Running {
     }
 };
 
+// The yardstick the other figures are read against: one power-status read
+// and one clock read on the recording platform, the least a tick can do.
+void BM_BaselineReadPowerAndClock(benchmark::State& state) {
+    Running r;
+    SYSTEM_POWER_STATUS status;
+    for (auto _ : state) {
+        r.platform.GetSystemPowerStatus(status);
+        benchmark::DoNotOptimize(status);
+        benchmark::DoNotOptimize(r.platform.Timer());
+    }
+}
+BENCHMARK(BM_BaselineReadPowerAndClock);
+
 void BM_TickCountdown(benchmark::State& state) {
     Running r;
     r.platform.SetPower(0, 83);
