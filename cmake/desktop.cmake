@@ -15,10 +15,14 @@ set(KELVO_LEGAL_COPYRIGHT "Copyright (C) Kelvo developers"
 add_library(kelvo_sysfs_power STATIC platform/sysfs_power.cpp)
 target_include_directories(kelvo_sysfs_power PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
-# Synchronous sound by name; no Qt.
+# Synchronous sound by name; no Qt. It opens libpulse-simple and libsndfile
+# at the first sound (dlopen), so only their headers are used here.
 add_library(kelvo_sound STATIC platform/sound_player.cpp platform/desktop/data_files.cpp)
 target_include_directories(kelvo_sound PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(kelvo_sound PUBLIC PkgConfig::KELVO_PULSE PkgConfig::KELVO_SNDFILE)
+target_include_directories(kelvo_sound PRIVATE
+  $<TARGET_PROPERTY:PkgConfig::KELVO_PULSE,INTERFACE_INCLUDE_DIRECTORIES>
+  $<TARGET_PROPERTY:PkgConfig::KELVO_SNDFILE,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(kelvo_sound PUBLIC ${CMAKE_DL_LIBS})
 
 # Icon files to pixels; no Qt.
 add_library(kelvo_ico_decode STATIC platform/desktop/ico_decode.cpp)

@@ -1,11 +1,12 @@
 #include "platform/sound_player.h"
 
-#include <pulse/error.h>
+#include <dlfcn.h>
 #include <pulse/simple.h>
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <numbers>
 #include <utility>
@@ -13,6 +14,52 @@
 namespace kelvo {
 
 namespace {
+
+// The sound libraries are loaded at the first sound, not at start: most
+// runs never play one (Talk is off unless chosen), and libsndfile brings
+// its codec libraries along, some 1.2 MB resident for nothing. The sonames
+// are those of the headers compiled against (stable for many years).
+constexpr const char* kPulseSimpleLibrary = "libpulse-simple.so.0";
+constexpr const char* kSndfileLibrary = "libsndfile.so.1";
+
+struct SoundLibraries {
+    decltype(&pa_simple_new) simpleNew = nullptr;
+    decltype(&pa_simple_free) simpleFree = nullptr;
+    decltype(&pa_simple_write) simpleWrite = nullptr;
+    decltype(&pa_simple_drain) simpleDrain = nullptr;
+    decltype(&pa_usec_to_bytes) usecToBytes = nullptr;  // libpulse, a dependency of the simple API
+    decltype(&sf_open) open = nullptr;
+    decltype(&sf_close) close = nullptr;
+    decltype(&sf_readf_float) readFloat = nullptr;
+    bool ok = false;
+};
+
+template <typename F>
+bool Find(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+SoundLibraries LoadSoundLibraries() {
+    SoundLibraries l;
+    void* pulse = ::dlopen(kPulseSimpleLibrary, RTLD_NOW | RTLD_LOCAL);
+    void* sndfile = pulse ? ::dlopen(kSndfileLibrary, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    // Kept loaded for later sounds; the process ends with them.
+    l.ok = sndfile && Find(pulse, "pa_simple_new", l.simpleNew) && Find(pulse, "pa_simple_free", l.simpleFree) &&
+           Find(pulse, "pa_simple_write", l.simpleWrite) && Find(pulse, "pa_simple_drain", l.simpleDrain) &&
+           Find(pulse, "pa_usec_to_bytes", l.usecToBytes) && Find(sndfile, "sf_open", l.open) &&
+           Find(sndfile, "sf_close", l.close) && Find(sndfile, "sf_readf_float", l.readFloat);
+    if (!l.ok) {
+        const char* why = ::dlerror();
+        std::fprintf(stderr, "kelvo: no sounds: %s\n", why ? why : "the sound libraries are incomplete");
+    }
+    return l;
+}
+
+const SoundLibraries& Libraries() {
+    static const SoundLibraries libraries = LoadSoundLibraries();
+    return libraries;
+}
 
 constexpr int kChimeRate = 44100;
 constexpr sf_count_t kChunkFrames = 4096;
@@ -31,16 +78,16 @@ public:
         // call return up to two seconds after the sound has ended.
         pa_buffer_attr buffer;
         buffer.maxlength = static_cast<std::uint32_t>(-1);
-        buffer.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kTargetLatencyUsec, &spec));
+        buffer.tlength = static_cast<std::uint32_t>(Libraries().usecToBytes(kTargetLatencyUsec, &spec));
         buffer.prebuf = static_cast<std::uint32_t>(-1);
         buffer.minreq = static_cast<std::uint32_t>(-1);
         buffer.fragsize = static_cast<std::uint32_t>(-1);
         int error = 0;
-        stream_ = pa_simple_new(nullptr, appName.c_str(), PA_STREAM_PLAYBACK, nullptr, what, &spec,
+        stream_ = Libraries().simpleNew(nullptr, appName.c_str(), PA_STREAM_PLAYBACK, nullptr, what, &spec,
                                 nullptr, &buffer, &error);
     }
     ~Output() {
-        if (stream_) pa_simple_free(stream_);
+        if (stream_) Libraries().simpleFree(stream_);
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -48,11 +95,11 @@ public:
     bool ok() const { return stream_ != nullptr; }
     bool Write(const float* samples, std::size_t count) {
         int error = 0;
-        return pa_simple_write(stream_, samples, count * sizeof(float), &error) == 0;
+        return Libraries().simpleWrite(stream_, samples, count * sizeof(float), &error) == 0;
     }
     void Drain() {
         int error = 0;
-        pa_simple_drain(stream_, &error);
+        Libraries().simpleDrain(stream_, &error);
     }
 
 private:
@@ -61,9 +108,9 @@ private:
 
 class SoundFile {
 public:
-    explicit SoundFile(const std::string& path) { file_ = sf_open(path.c_str(), SFM_READ, &info_); }
+    explicit SoundFile(const std::string& path) { file_ = Libraries().open(path.c_str(), SFM_READ, &info_); }
     ~SoundFile() {
-        if (file_) sf_close(file_);
+        if (file_) Libraries().close(file_);
     }
     SoundFile(const SoundFile&) = delete;
     SoundFile& operator=(const SoundFile&) = delete;
@@ -75,7 +122,7 @@ public:
     int rate() const { return info_.samplerate; }
     int channels() const { return info_.channels; }
     sf_count_t ReadFrames(float* buffer, sf_count_t frames) {
-        return sf_readf_float(file_, buffer, frames);
+        return Libraries().readFloat(file_, buffer, frames);
     }
 
 private:
@@ -97,6 +144,8 @@ SoundPlayer::SoundPlayer(std::string appName, DataSearch search)
     : appName_(std::move(appName)), search_(std::move(search)) {}
 
 SoundOutcome SoundPlayer::Play(std::string_view name) {
+    // Without the libraries nothing can be played, as without a server.
+    if (!Libraries().ok) return SoundOutcome::NoServer;
     std::string path = FindDataFile(name, search_);
     if (!path.empty()) {
         SoundFile file(path);

@@ -10,8 +10,9 @@ if(TARGET kelvo_sysfs_power AND TARGET kelvo_sound AND TARGET kelvo_ico_decode)
     ${desktop_tests_dir}/sound_player_test.cpp
     ${desktop_tests_dir}/ico_decode_test.cpp
   )
+  # libsndfile for the test's own sound files (kelvo_sound opens it at run time).
   target_link_libraries(kelvo_desktop_tests PRIVATE
-    kelvo_sysfs_power kelvo_sound kelvo_ico_decode GTest::gtest_main)
+    kelvo_sysfs_power kelvo_sound kelvo_ico_decode PkgConfig::KELVO_SNDFILE GTest::gtest_main)
   if(TARGET kelvo_pictures_data AND TARGET kelvo_pictures_make)
     target_link_libraries(kelvo_desktop_tests PRIVATE kelvo_pictures_data kelvo_pictures_make)
     target_compile_definitions(kelvo_desktop_tests PRIVATE KELVO_HAVE_PICTURES)
