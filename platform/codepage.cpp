@@ -1,24 +1,16 @@
 #include "platform/codepage.h"
 
+#include "platform/ascii.h"
+
 #include <iconv.h>
 #include <langinfo.h>
 
-#include <cctype>
 #include <cerrno>
 #include <string>
 
 namespace kelvo {
 
 namespace {
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool IsCp932Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
@@ -119,12 +111,12 @@ CodePage LocaleCodePage() {
 
 bool ParseCodePageName(std::string_view name, CodePage& out) {
     for (const char* n : {"cp932", "shift_jis", "sjis", "shift-jis", "windows-31j", "ms932"})
-        if (EqualsIgnoreCase(name, n)) {
+        if (EqualsIgnoreAsciiCase(name, n)) {
             out = CodePage::Cp932;
             return true;
         }
     for (const char* n : {"utf-8", "utf8"})
-        if (EqualsIgnoreCase(name, n)) {
+        if (EqualsIgnoreAsciiCase(name, n)) {
             out = CodePage::Utf8;
             return true;
         }

@@ -1,10 +1,11 @@
 #include "platform/ini_store.h"
 
+#include "platform/ascii.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -18,14 +19,6 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
     return s;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 // One line of INI text, classified.
@@ -114,8 +107,8 @@ std::optional<std::string> IniLookup(std::string_view text, std::string_view sec
     std::optional<std::string> found;
     bool inSection = false;
     ForEachLine(text, [&](std::size_t, std::size_t, const IniLine& line) {
-        if (line.kind == IniLine::Section) inSection = SameName(line.name, section);
-        if (line.kind == IniLine::Entry && inSection && SameName(line.name, key)) {
+        if (line.kind == IniLine::Section) inSection = EqualsIgnoreAsciiCase(line.name, section);
+        if (line.kind == IniLine::Entry && inSection && EqualsIgnoreAsciiCase(line.name, key)) {
             found = std::string(line.value);
             return false;  // the first of duplicate keys wins
         }
@@ -133,10 +126,10 @@ std::string IniUpdate(std::string_view text, std::string_view section, std::stri
     ForEachLine(text, [&](std::size_t begin, std::size_t end, const IniLine& line) {
         if (line.kind == IniLine::Section) {
             if (inSection) return false;
-            inSection = SameName(line.name, section);
+            inSection = EqualsIgnoreAsciiCase(line.name, section);
             if (inSection) sectionEnd = end;
         } else if (inSection) {
-            if (line.kind == IniLine::Entry && SameName(line.name, key)) {
+            if (line.kind == IniLine::Entry && EqualsIgnoreAsciiCase(line.name, key)) {
                 replaceBegin = begin;
                 replaceEnd = end;
                 return false;

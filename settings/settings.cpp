@@ -1,34 +1,20 @@
 #include "settings/settings.h"
 
-#include <cctype>
 #include <charconv>
 #include <string>
 
 #include "core/monitor.h"
+#include "platform/ascii.h"
 
 namespace kelvo {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // A decimal number with an optional sign and fraction; false if the text is
 // anything else. Whether it is zero is read from its digits, so that no
 // length of text can overflow or underflow a conversion.
 bool ParseDecimal(std::string_view text, bool& nonZero) {
-    text = Trim(text);
+    text = TrimAsciiSpace(text);
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
     bool digit = false, point = false;
     nonZero = false;
@@ -64,7 +50,7 @@ void Save(Engine& engine, const char* key, const std::string& text) {
 }  // namespace
 
 std::optional<std::int16_t> ParseSettingNumber(std::string_view text) {
-    text = Trim(text);
+    text = TrimAsciiSpace(text);
     // Whole numbers only; "2.5" or "1e3" are not a level step.
     std::string_view digits = text;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
@@ -80,9 +66,9 @@ std::optional<std::int16_t> ParseSettingNumber(std::string_view text) {
 }
 
 std::optional<Bool16> ParseSettingBoolean(std::string_view text) {
-    text = Trim(text);
-    if (EqualsIgnoreCase(text, "True")) return kTrue;
-    if (EqualsIgnoreCase(text, "False")) return kFalse;
+    text = TrimAsciiSpace(text);
+    if (EqualsIgnoreAsciiCase(text, "True")) return kTrue;
+    if (EqualsIgnoreAsciiCase(text, "False")) return kFalse;
     bool nonZero = false;
     if (ParseDecimal(text, nonZero)) return nonZero ? kTrue : kFalse;
     return std::nullopt;
