@@ -9,3 +9,10 @@ if(benchmark_FOUND)
     DEPENDS kelvo_engine_bench
     USES_TERMINAL)
 endif()
+
+# A bare Qt tray program (two icons, a one-second timer): bench/footprint
+# measures it beside kelvo as the floor that Qt itself sets.
+if(TARGET kelvo)
+  add_executable(kelvo-qt-tray-floor bench/qt_tray_floor.cpp)
+  target_link_libraries(kelvo-qt-tray-floor PRIVATE Qt6::Widgets)
+endif()

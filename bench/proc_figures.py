@@ -160,20 +160,21 @@ def _frames(pid, mappings):
 def pss_among(pid, ours):
     """PSS in kB as if only the processes in ours (and pid) ran: each
     resident page divided among its mappers that belong to ours, from
-    pagemap and the kernel's page map counts (root only; None otherwise).
-    Also returns the same sum with every mapper counted, to compare with
-    the kernel's own Pss."""
+    pagemap and the kernel's page map counts (root only). Returns that
+    total, the same sum with every mapper counted (which should equal the
+    kernel's own Pss) and the first total by mapped file ("[anon]" for the
+    rest); (None, None, {}) where frame numbers cannot be read."""
     try:
         counts = open("/proc/kpagecount", "rb")
         flags = open("/proc/kpageflags", "rb")
     except OSError:
-        return None, None
+        return None, None, {}
     with counts, flags:
         mine = _mappings(pid)
         files = {m[2] for m in mine if m[2]}
-        frames = _frames(pid, mine)
-        if frames and max(frames) == 0:
-            return None, None  # frame numbers hidden from us
+        frames = [(m[2], _frames(pid, [m])) for m in mine]
+        if not any(f for _, fs in frames for f in fs):
+            return None, None, {}  # frame numbers hidden from us
         # Mappers outside ours of the pages we share through files.
         outside = {}
         for maps in glob.glob("/proc/[0-9]*/maps"):
@@ -186,15 +187,21 @@ def pss_among(pid, ours):
             except OSError:
                 continue
         among = everyone = 0.0
-        for frame in frames:
-            flags.seek(frame * 8)
-            if int.from_bytes(flags.read(8), "little") & _ZERO_PAGE:
-                continue
-            counts.seek(frame * 8)
-            mapped = max(1, int.from_bytes(counts.read(8), "little"))
-            everyone += 1 / mapped
-            among += 1 / max(1, mapped - outside.get(frame, 0))
-    return among * PAGE / 1024, everyone * PAGE / 1024
+        by_file = {}
+        for name, fs in frames:
+            part = 0.0
+            for frame in fs:
+                flags.seek(frame * 8)
+                if int.from_bytes(flags.read(8), "little") & _ZERO_PAGE:
+                    continue
+                counts.seek(frame * 8)
+                mapped = max(1, int.from_bytes(counts.read(8), "little"))
+                everyone += 1 / mapped
+                part += 1 / max(1, mapped - outside.get(frame, 0))
+            among += part
+            key = name or "[anon]"
+            by_file[key] = by_file.get(key, 0.0) + part * PAGE / 1024
+    return among * PAGE / 1024, everyone * PAGE / 1024, by_file
 
 
 def descendants(roots):
