@@ -70,20 +70,20 @@ constexpr pa_usec_t kTargetLatencyUsec = 100 * 1000;
 class Output {
 public:
     Output(const std::string& appName, int rate, int channels, const char* what) {
-        pa_sample_spec spec{};
-        spec.format = PA_SAMPLE_FLOAT32NE;
-        spec.rate = static_cast<std::uint32_t>(rate);
-        spec.channels = static_cast<std::uint8_t>(channels);
+        pa_sample_spec format{};
+        format.format = PA_SAMPLE_FLOAT32NE;
+        format.rate = static_cast<std::uint32_t>(rate);
+        format.channels = static_cast<std::uint8_t>(channels);
         // A short target buffer: the default of two seconds would make the
         // call return up to two seconds after the sound has ended.
         pa_buffer_attr buffer;
         buffer.maxlength = static_cast<std::uint32_t>(-1);
-        buffer.tlength = static_cast<std::uint32_t>(Libraries().usecToBytes(kTargetLatencyUsec, &spec));
+        buffer.tlength = static_cast<std::uint32_t>(Libraries().usecToBytes(kTargetLatencyUsec, &format));
         buffer.prebuf = static_cast<std::uint32_t>(-1);
         buffer.minreq = static_cast<std::uint32_t>(-1);
         buffer.fragsize = static_cast<std::uint32_t>(-1);
         int error = 0;
-        stream_ = Libraries().simpleNew(nullptr, appName.c_str(), PA_STREAM_PLAYBACK, nullptr, what, &spec,
+        stream_ = Libraries().simpleNew(nullptr, appName.c_str(), PA_STREAM_PLAYBACK, nullptr, what, &format,
                                 nullptr, &buffer, &error);
     }
     ~Output() {

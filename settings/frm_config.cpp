@@ -35,10 +35,10 @@ FrmConfig::FrmConfig(Engine& engine)
     window_.SetClientSize(kConfigClientWidth, kConfigClientHeight, screen);
     window_.setFont(FormFont(screen));
 
-    for (const auto& [button, spec] : {std::pair{&cmdUpdate_, &kConfigUpdate}, std::pair{&cmdClose_, &kConfigClose}}) {
-        button->setObjectName(QString::fromLatin1(spec->name));
-        button->setText(Utf8(spec->caption));
-        PlaceControl(*button, spec->place, screen);
+    for (const auto& [button, control] : {std::pair{&cmdUpdate_, &kConfigUpdate}, std::pair{&cmdClose_, &kConfigClose}}) {
+        button->setObjectName(QString::fromLatin1(control->name));
+        button->setText(Utf8(control->caption));
+        PlaceControl(*button, control->place, screen);
     }
     cmdUpdate_.setDefault(true);
 
@@ -53,14 +53,14 @@ FrmConfig::FrmConfig(Engine& engine)
         frame.setFocusPolicy(Qt::NoFocus);
         PlaceControl(frame, group.place, screen);
         for (int o = 0; o < group.optionCount; ++o) {
-            const ConfigOption& spec = group.options[static_cast<std::size_t>(o)];
+            const ConfigOption& choice = group.options[static_cast<std::size_t>(o)];
             QRadioButton& option = Option(g, static_cast<std::size_t>(o));
             // Options of one frame exclude each other.
             option.setParent(&frame);
             option.setStyle(&optionStyle_);
-            option.setObjectName(QString::fromLatin1(spec.name));
-            option.setText(Utf8(spec.caption));
-            PlaceControl(option, spec.place, screen);
+            option.setObjectName(QString::fromLatin1(choice.name));
+            option.setText(Utf8(choice.caption));
+            PlaceControl(option, choice.place, screen);
             QWidget::setTabOrder(previous, &option);
             previous = &option;
         }
