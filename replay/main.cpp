@@ -1,14 +1,11 @@
 // kelvo-replay: see README.md and the replay interface notes for the format.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/os_files.h"
 #include "replay/replay.h"
 
 namespace {
@@ -16,13 +13,11 @@ namespace {
 constexpr int kExitRefused = 2;
 
 bool ReadAll(int fd, std::string& out) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        out.reserve(static_cast<std::size_t>(st.st_size));
+    const std::int64_t size = kelvo::os::RegularFileSize(fd);
+    if (size > 0) out.reserve(static_cast<std::size_t>(size));
     char buf[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
+        const long n = kelvo::os::ReadSome(fd, buf, sizeof buf);
         if (n < 0) return false;
         if (n == 0) return true;
         out.append(buf, static_cast<std::size_t>(n));
@@ -33,6 +28,8 @@ bool ReadAll(int fd, std::string& out) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    // The output is JSON Lines with LF ends on every system.
+    kelvo::os::UseBinaryStdio();
     kelvo::ReplayOptions options;
     bool help = false;
     const std::string usageError = kelvo::ParseReplayArguments(argc, argv, options, help);
@@ -48,12 +45,12 @@ int main(int argc, char** argv) {
     std::string text;
     const bool fromStdin = options.trace == "-";
     const std::string shownName = fromStdin ? "-" : options.trace;
-    int fd = fromStdin ? 0 : ::open(options.trace.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = fromStdin ? 0 : kelvo::os::OpenForRead(options.trace, true);
     if (fd < 0 || !ReadAll(fd, text)) {
         std::fprintf(stderr, "kelvo-replay: cannot read %s: %s\n", shownName.c_str(), std::strerror(errno));
         return kExitRefused;
     }
-    if (!fromStdin) ::close(fd);
+    if (!fromStdin) kelvo::os::CloseFile(fd);
 
     std::vector<kelvo::TraceTick> ticks;
     kelvo::TraceError error;
