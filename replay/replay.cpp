@@ -6,11 +6,11 @@
 
 #include "core/monitor.h"
 #include "log/log_file.h"
-#include "platform/recording_platform.h"
+#include "platform/recording/recording_platform.h"
 #include "replay/json_writer.h"
 #include "replay/session.h"
 #include "settings/settings.h"
-#include "tray/pictures.h"
+#include "platform/pictures.h"
 
 namespace kelvo {
 
