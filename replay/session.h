@@ -8,7 +8,7 @@
 
 #include "core/monitor.h"
 #include "platform/codepage.h"
-#include "platform/recording_platform.h"
+#include "platform/recording/recording_platform.h"
 #include "replay/trace.h"
 
 namespace kelvo {
