@@ -7,22 +7,11 @@
 
 #include "platform/os_files.h"
 #include "replay/replay.h"
+#include "replay/trace_file.h"
 
 namespace {
 
 constexpr int kExitRefused = 2;
-
-bool ReadAll(int fd, std::string& out) {
-    const std::int64_t size = kelvo::os::RegularFileSize(fd);
-    if (size > 0) out.reserve(static_cast<std::size_t>(size));
-    char buf[1 << 16];
-    for (;;) {
-        const long n = kelvo::os::ReadSome(fd, buf, sizeof buf);
-        if (n < 0) return false;
-        if (n == 0) return true;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-}
 
 }  // namespace
 
@@ -42,23 +31,12 @@ int main(int argc, char** argv) {
         return kExitRefused;
     }
 
-    std::string text;
-    const bool fromStdin = options.trace == "-";
-    const std::string shownName = fromStdin ? "-" : options.trace;
-    int fd = fromStdin ? 0 : kelvo::os::OpenForRead(options.trace, true);
-    if (fd < 0 || !ReadAll(fd, text)) {
-        std::fprintf(stderr, "kelvo-replay: cannot read %s: %s\n", shownName.c_str(), std::strerror(errno));
-        return kExitRefused;
-    }
-    if (!fromStdin) kelvo::os::CloseFile(fd);
-
     std::vector<kelvo::TraceTick> ticks;
-    kelvo::TraceError error;
-    if (!kelvo::ParseTrace(text, ticks, error)) {
-        std::fprintf(stderr, "kelvo-replay: %s:%zu: %s\n", shownName.c_str(), error.line, error.message.c_str());
+    std::string message;
+    if (!kelvo::LoadTrace(options.trace, ticks, message)) {
+        std::fprintf(stderr, "kelvo-replay: %s\n", message.c_str());
         return kExitRefused;
     }
-    text = std::string();
 
     const kelvo::ReplayResult result = kelvo::RunReplay(options, ticks, stdout);
     if (result.outputFailed) {
