@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/os_files.h"
 #include "replay/replay.h"
 #include "replay/trace_file.h"
 
@@ -16,6 +17,8 @@ constexpr int kExitRefused = 2;
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    // The output is JSON Lines with LF ends on every system.
+    kelvo::os::UseBinaryStdio();
     kelvo::ReplayOptions options;
     bool help = false;
     const std::string usageError = kelvo::ParseReplayArguments(argc, argv, options, help);
