@@ -67,7 +67,6 @@ int ReadCommandLine(int argc, char** argv) {
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     if (const int status = ReadCommandLine(argc, argv); status >= 0) return status;
-    kelvo::BlockTerminationSignals();
     // Qt's own options are not ours to offer: it sees the program name only.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);
