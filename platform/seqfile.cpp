@@ -112,9 +112,13 @@ void SequentialFiles::Open(int fileNumber, std::string_view path, OpenMode mode)
         return;
     }
     // Non-blocking, so that a pipe nobody reads fails at once instead of
-    // holding up the tick; regular files are not affected by it.
-    const int flags =
-        O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (mode == OpenMode::Output ? O_TRUNC : O_APPEND);
+    // holding up the tick; regular files are not affected by it. A link in
+    // the file's own place is not followed: in a folder shared with others,
+    // a link planted between two lines would send them into someone else's
+    // file (the log's start deletes a link of that name, and then makes a
+    // plain file there).
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW |
+                      (mode == OpenMode::Output ? O_TRUNC : O_APPEND);
     const int fd = ::open(name.c_str(), flags, 0666);
     if (fd < 0) {
         const int e = errno;
