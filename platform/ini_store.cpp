@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,68 @@ bool MakeDirectories(const std::string& dir) {
     return true;
 }
 
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The path with links in its last part followed to the file they lead to
+// (which need not exist yet); nullopt for a loop of links.
+std::optional<std::string> FollowLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        char target[4096];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0) return std::nullopt;
+        std::string next(target, static_cast<std::size_t>(n));
+        path = next.front() == '/' ? next : FolderOf(path) + "/" + next;
+    }
+    return std::nullopt;
+}
+
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Replaces `path` with `text` in one rename, so that a reader, or a crash,
+// finds either the old file or the new one whole. The new file gets the old
+// one's owner and mode (new files: 0600, the user's alone), and it is on
+// disk before it takes the old one's place, the folder entry after.
+bool ReplaceFile(const std::string& path, std::string_view text, const struct stat* old) {
+    std::string temp = path + ".tmpXXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = true;
+    if (old != nullptr) {
+        // Only root may give a file away; the group may still be kept.
+        if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
+            ::fchown(fd, old->st_uid, old->st_gid) != 0)
+            (void)::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+        ok = ::fchmod(fd, old->st_mode & 07777) == 0;
+    }
+    ok = ok && WriteAll(fd, text) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        (void)::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> IniLookup(std::string_view text, std::string_view section,
@@ -176,36 +239,27 @@ std::optional<std::string> IniStore::Read(std::string_view app, std::string_view
 
 bool IniStore::Write(std::string_view app, std::string_view section, std::string_view key,
                      std::string_view value) const {
-    const std::string path = PathFor(app);
+    const IniEntry entry{key, value};
+    return Write(app, section, std::span<const IniEntry>(&entry, 1));
+}
+
+bool IniStore::Write(std::string_view app, std::string_view section, std::span<const IniEntry> entries) const {
+    // A link (into a dotfiles folder, say) is written through: the text
+    // goes to the file it leads to, which stays where it is.
+    const std::optional<std::string> target = FollowLinks(PathFor(app));
+    if (!target) return false;
     std::string text;
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
+    const bool exists = ::stat(target->c_str(), &st) == 0;
+    if (exists) {
         // An existing file we cannot read whole (too big, not a file) is
         // left alone rather than replaced by one key.
-        if (!ReadWholeFile(path, text)) return false;
-    }
-    if (!MakeDirectories(directory_)) return false;
-    const std::string updated = IniUpdate(text, section, key, value);
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < updated.size()) {
-        const ssize_t n = ::write(fd, updated.data() + done, updated.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) ok = false;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
+        if (!ReadWholeFile(*target, text)) return false;
+    } else if (errno != ENOENT || !MakeDirectories(directory_)) {
         return false;
     }
-    return true;
+    for (const IniEntry& e : entries) text = IniUpdate(text, section, e.key, e.value);
+    return ReplaceFile(*target, text, exists ? &st : nullptr);
 }
 
 std::string IniStore::DefaultDirectory() {

@@ -43,10 +43,6 @@ Bool16 ReadBoolean(Engine& engine, const char* key, Bool16 absent) {
     return ParseSettingBoolean(text).value_or(absent);
 }
 
-void Save(Engine& engine, const char* key, const std::string& text) {
-    engine.platform.SaveSetting(engine.platform.App().exeName, kSettingsSection, key, text);
-}
-
 }  // namespace
 
 std::optional<std::int16_t> ParseSettingNumber(std::string_view text) {
@@ -85,11 +81,15 @@ void ReadSettings(Engine& engine) {
 
 void SaveSettings(Engine& engine) {
     const MonitorState& s = engine.state;
-    Save(engine, "Step", std::to_string(s.Step));
-    Save(engine, "Count", std::to_string(s.Count));
-    Save(engine, "Reserve", std::to_string(s.Reserve));
-    Save(engine, "Talk", s.Talk != 0 ? "True" : "False");
-    Save(engine, "Window", s.Window != 0 ? "True" : "False");
+    const std::string step = std::to_string(s.Step), count = std::to_string(s.Count),
+                      reserve = std::to_string(s.Reserve);
+    // One group, so that a save cut short leaves the old five or the new five.
+    const IniEntry entries[] = {{"Step", step},
+                                {"Count", count},
+                                {"Reserve", reserve},
+                                {"Talk", s.Talk != 0 ? "True" : "False"},
+                                {"Window", s.Window != 0 ? "True" : "False"}};
+    engine.platform.SaveSettingGroup(engine.platform.App().exeName, kSettingsSection, entries);
 }
 
 }  // namespace kelvo
