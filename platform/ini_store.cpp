@@ -1,14 +1,10 @@
 #include "platform/ini_store.h"
 
 #include "platform/ascii.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/os_files.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,107 +56,40 @@ void ForEachLine(std::string_view text, F f) {
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
     // Non-blocking, so that a pipe in the file's place cannot hold up the start.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = os::OpenForRead(path);
     if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::uintmax_t>(st.st_size) > IniStore::kMaxFileBytes) {
-        ::close(fd);
+    const std::int64_t size = os::RegularFileSize(fd);
+    if (size < 0 || static_cast<std::uintmax_t>(size) > IniStore::kMaxFileBytes) {
+        os::CloseFile(fd);
         return false;
     }
     out.clear();
     char buf[8192];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
+        const long n = os::ReadSome(fd, buf, sizeof buf);
         if (n < 0) {
-            ::close(fd);
+            os::CloseFile(fd);
             return false;
         }
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
         if (out.size() > IniStore::kMaxFileBytes) {
-            ::close(fd);
+            os::CloseFile(fd);
             return false;
         }
     }
-    ::close(fd);
+    os::CloseFile(fd);
     return true;
 }
 
 bool MakeDirectories(const std::string& dir) {
     if (dir.empty()) return true;
-    std::string partial;
-    std::size_t pos = 0;
-    while (pos != std::string::npos) {
-        pos = dir.find('/', pos + 1);
-        partial = dir.substr(0, pos);
-        if (partial.empty()) continue;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    return true;
-}
-
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The path with links in its last part followed to the file they lead to
-// (which need not exist yet); nullopt for a loop of links.
-std::optional<std::string> FollowLinks(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-        char target[4096];
-        const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
-        if (n <= 0) return std::nullopt;
-        std::string next(target, static_cast<std::size_t>(n));
-        path = next.front() == '/' ? next : FolderOf(path) + "/" + next;
-    }
-    return std::nullopt;
-}
-
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Replaces `path` with `text` in one rename, so that a reader, or a crash,
-// finds either the old file or the new one whole. The new file gets the old
-// one's owner and mode (new files: 0600, the user's alone), and it is on
-// disk before it takes the old one's place, the folder entry after.
-bool ReplaceFile(const std::string& path, std::string_view text, const struct stat* old) {
-    std::string temp = path + ".tmpXXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = true;
-    if (old != nullptr) {
-        // Only root may give a file away; the group may still be kept.
-        if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
-            ::fchown(fd, old->st_uid, old->st_gid) != 0)
-            (void)::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
-        ok = ::fchmod(fd, old->st_mode & 07777) == 0;
-    }
-    ok = ok && WriteAll(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    // Each folder on the way in turn; only the last one decides, since a
+    // drive ("C:") or a network share's server name cannot be made.
+    for (std::size_t pos = 1; pos < dir.size(); ++pos)
+        if (os::IsPathSeparator(dir[pos]) && !os::IsPathSeparator(dir[pos - 1]))
+            (void)os::MakeDirectory(dir.substr(0, pos));
+    return os::MakeDirectory(dir);
 }
 
 }  // namespace
@@ -226,7 +155,7 @@ std::string IniUpdate(std::string_view text, std::string_view section, std::stri
 
 std::string IniStore::PathFor(std::string_view app) const {
     std::string path = directory_;
-    if (!path.empty() && path.back() != '/') path += '/';
+    if (!path.empty() && !os::IsPathSeparator(path.back())) path += '/';
     return path + std::string(app) + ".ini";
 }
 
@@ -246,20 +175,18 @@ bool IniStore::Write(std::string_view app, std::string_view section, std::string
 bool IniStore::Write(std::string_view app, std::string_view section, std::span<const IniEntry> entries) const {
     // A link (into a dotfiles folder, say) is written through: the text
     // goes to the file it leads to, which stays where it is.
-    const std::optional<std::string> target = FollowLinks(PathFor(app));
-    if (!target) return false;
+    const std::string path = os::FollowLinks(PathFor(app));
+    if (path.empty()) return false;
     std::string text;
-    struct stat st {};
-    const bool exists = ::stat(target->c_str(), &st) == 0;
-    if (exists) {
+    if (os::KindOf(path) != os::PathKind::Missing) {
         // An existing file we cannot read whole (too big, not a file) is
         // left alone rather than replaced by one key.
-        if (!ReadWholeFile(*target, text)) return false;
-    } else if (errno != ENOENT || !MakeDirectories(directory_)) {
+        if (!ReadWholeFile(path, text)) return false;
+    } else if (!MakeDirectories(directory_)) {
         return false;
     }
     for (const IniEntry& e : entries) text = IniUpdate(text, section, e.key, e.value);
-    return ReplaceFile(*target, text, exists ? &st : nullptr);
+    return os::ReplaceWholeFile(path, text);
 }
 
 std::string IniStore::DefaultDirectory() {
