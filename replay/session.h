@@ -10,22 +10,15 @@
 #include "platform/codepage.h"
 #include "platform/recording/recording_platform.h"
 #include "replay/trace.h"
+#include "settings/settings_data.h"
 
 namespace kelvo {
-
-struct SessionSettings {
-    std::string step = "1";
-    std::string count = "7";
-    std::string reserve = "0";
-    bool talk = false;
-    bool window = false;
-};
 
 class ReplaySession {
 public:
     // Stores the settings, sets the clock to the first tick's (when there is
     // one), then starts the monitor as the main form's load does.
-    ReplaySession(const SessionSettings& settings, CodePage codePage, std::optional<float> firstClock);
+    ReplaySession(const SettingValues& settings, CodePage codePage, std::optional<float> firstClock);
     ReplaySession(const ReplaySession&) = delete;
     ReplaySession& operator=(const ReplaySession&) = delete;
 
