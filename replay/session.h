@@ -39,6 +39,16 @@ public:
     long ticksFed = 0;
 };
 
+// The warning a tick gave, in minutes (30, 15 or 5), or 0: a warning sets
+// its own latch and those of the longer ones, so the shortest newly set
+// latch names it.
+inline int WarningGiven(const AlarmLatches& before, const AlarmLatches& after) {
+    if (before.Warned5 == 0 && after.Warned5 != 0) return 5;
+    if (before.Warned15 == 0 && after.Warned15 != 0) return 15;
+    if (before.Warned30 == 0 && after.Warned30 != 0) return 30;
+    return 0;
+}
+
 // Trace clocks on one time line: seconds since the first tick, a clock that
 // goes back counted as a pass through midnight.
 class ClockUnwrapper {

@@ -27,9 +27,9 @@ bool ReadAll(int fd, std::string& out) {
 
 }  // namespace
 
-bool LoadTrace(const std::string& path, std::vector<TraceTick>& ticks, std::string& message) {
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& message) {
     const bool fromStdin = path == "-";
-    std::string text;
+    text.clear();
     const int fd = fromStdin ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const bool read = fd >= 0 && ReadAll(fd, text);
     const int readErrno = errno;
@@ -38,6 +38,12 @@ bool LoadTrace(const std::string& path, std::vector<TraceTick>& ticks, std::stri
         message = "cannot read " + path + ": " + std::strerror(readErrno);
         return false;
     }
+    return true;
+}
+
+bool LoadTrace(const std::string& path, std::vector<TraceTick>& ticks, std::string& message) {
+    std::string text;
+    if (!ReadWholeFile(path, text, message)) return false;
     TraceError error;
     if (!ParseTrace(text, ticks, error)) {
         message = path + ":" + std::to_string(error.line) + ": " + error.message;

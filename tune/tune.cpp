@@ -65,13 +65,11 @@ Truth FindTruth(const std::vector<TraceTick>& ticks, std::int16_t reserve) {
     return truth;
 }
 
-// Which warning a tick gave, from the latches it set: a warning sets its own
-// latch and those of the longer ones, so the shortest newly set one is it.
-// Index into kWarningMinutes, or -1.
-int WarningGiven(const AlarmLatches& before, const AlarmLatches& after) {
-    if (before.Warned5 == 0 && after.Warned5 != 0) return 2;
-    if (before.Warned15 == 0 && after.Warned15 != 0) return 1;
-    if (before.Warned30 == 0 && after.Warned30 != 0) return 0;
+// Index into kWarningMinutes of the warning a tick gave, or -1.
+int WarningIndex(const AlarmLatches& before, const AlarmLatches& after) {
+    const int minutes = WarningGiven(before, after);
+    for (std::size_t w = 0; w < kWarningMinutes.size(); ++w)
+        if (kWarningMinutes[w] == minutes) return static_cast<int>(w);
     return -1;
 }
 
@@ -124,7 +122,7 @@ PairResult ReplayPair(const std::vector<TraceTick>& ticks, const Truth& truth, T
                 errorSum += error;
             }
         }
-        const int given = WarningGiven(before, state.AlarmFlags);
+        const int given = WarningIndex(before, state.AlarmFlags);
         const int discharge = truth.discharge[i];
         if (given >= 0 && discharge >= 0) {
             const auto w = static_cast<std::size_t>(given);
