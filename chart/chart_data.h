@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,10 +55,12 @@ struct ChartData {
 
 struct ChartReadOptions {
     std::optional<CodePage> codePage;  // of a log; found from its heading when not given
-    // For a trace: the settings it is replayed with, as the store holds them.
-    std::string step = "1";
-    std::string count = "7";
-    std::string reserve = "0";
+    // For a trace: the settings it is replayed with (sounds and windows
+    // make no difference to the picture). Reserve also serves a log that
+    // lost its head lines.
+    std::int16_t step = 1;
+    std::int16_t count = 7;
+    std::int16_t reserve = 0;
 };
 
 struct ChartError {

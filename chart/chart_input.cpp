@@ -67,8 +67,8 @@ public:
         inAC_ = onAC;
         seen_ = true;
     }
-    void Warning(double t, int minutes) {
-        if (minutes != 0) data_.warnings.push_back({t, minutes});
+    void Warning(double t, const kelvo::Warning* given) {
+        if (given) data_.warnings.push_back({t, given->fireAt / 60});
     }
     void Finish(double end) {
         if (inAC_) data_.ac.back().to = end;
@@ -96,9 +96,13 @@ bool ReadTrace(std::string_view text, const ChartReadOptions& options, ChartData
     }
     data.kind = ChartInputKind::Trace;
     data.startClock = ticks.front().clock;
-    data.subtitle = "Step " + options.step + " / Count " + options.count + " / Reserve " + options.reserve + "%";
-    ReplaySession session({options.step, options.count, options.reserve, false, false}, CodePage::Utf8,
-                          ticks.front().clock);
+    data.subtitle = "Step " + std::to_string(options.step) + " / Count " + std::to_string(options.count) +
+                    " / Reserve " + std::to_string(options.reserve) + "%";
+    SettingValues settings = AbsentSettingValues();
+    settings[SettingIndex("Step")] = options.step;
+    settings[SettingIndex("Count")] = options.count;
+    settings[SettingIndex("Reserve")] = options.reserve;
+    ReplaySession session(settings, CodePage::Utf8, ticks.front().clock);
     const MonitorState& state = session.engine.state;
     ChartBuilder chart(data);
     ClockUnwrapper unwrap;
@@ -297,7 +301,7 @@ bool ReadLog(std::string_view text, const ChartReadOptions& options, ChartData& 
         } else if (ParseDataLine(first, data1, message)) {
             // A log whose file was deleted while logging went on: data
             // lines only, the settings unknown.
-            settings[2] = ParseSettingNumber(options.reserve).value_or(0);
+            settings[2] = options.reserve;
         } else if (settingsLine) {
             error = {2, "not the heading line of a log in cp932 or utf-8"};
             return false;

@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
                 const char* name = c == kStep ? "--step" : c == kCount ? "--count" : "--reserve";
                 const std::optional<std::int16_t> v = kelvo::ParseSettingNumber(value);
                 if (!v) return Refuse(std::string(name) + " " + value + " is not a whole number in -32768..32767", true);
-                (c == kStep ? options.step : c == kCount ? options.count : options.reserve) = std::to_string(*v);
+                (c == kStep ? options.step : c == kCount ? options.count : options.reserve) = *v;
                 break;
             }
             case kHelp:

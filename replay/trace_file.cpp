@@ -1,8 +1,6 @@
 #include "replay/trace_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/os_files.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,13 +10,11 @@ namespace kelvo {
 namespace {
 
 bool ReadAll(int fd, std::string& out) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        out.reserve(static_cast<std::size_t>(st.st_size));
+    const std::int64_t size = os::RegularFileSize(fd);
+    if (size > 0) out.reserve(static_cast<std::size_t>(size));
     char buf[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
+        const long n = os::ReadSome(fd, buf, sizeof buf);
         if (n < 0) return false;
         if (n == 0) return true;
         out.append(buf, static_cast<std::size_t>(n));
@@ -30,10 +26,11 @@ bool ReadAll(int fd, std::string& out) {
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& message) {
     const bool fromStdin = path == "-";
     text.clear();
-    const int fd = fromStdin ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe given as the trace is waited for.
+    const int fd = fromStdin ? 0 : os::OpenForRead(path, true);
     const bool read = fd >= 0 && ReadAll(fd, text);
     const int readErrno = errno;
-    if (fd >= 0 && !fromStdin) ::close(fd);
+    if (fd >= 0 && !fromStdin) os::CloseFile(fd);
     if (!read) {
         message = "cannot read " + path + ": " + std::strerror(readErrno);
         return false;
