@@ -11,6 +11,7 @@
 #include "platform/recording/recording_platform.h"
 #include "replay/trace.h"
 #include "settings/settings_data.h"
+#include "warn/warning_table.h"
 
 namespace kelvo {
 
@@ -31,6 +32,14 @@ public:
     TickReport report;
     long ticksFed = 0;
 };
+
+// The warning a tick gave, or nullptr: a warning sets its own latch and
+// those of the longer ones, so the shortest newly set latch names it.
+inline const Warning* WarningGiven(const AlarmLatches& before, const AlarmLatches& after) {
+    for (std::size_t w = kWarnings.size(); w-- > 0;)
+        if (before.*kWarnings[w].latch == 0 && after.*kWarnings[w].latch != 0) return &kWarnings[w];
+    return nullptr;
+}
 
 // Trace clocks on one time line: seconds since the first tick, a clock that
 // goes back counted as a pass through midnight.

@@ -61,15 +61,6 @@ Truth FindTruth(const std::vector<TraceTick>& ticks, std::int16_t reserve) {
     return truth;
 }
 
-// Which warning a tick gave, from the latches it set: a warning sets its own
-// latch and those of the longer ones, so the shortest newly set one is it.
-// Index into kWarningMinutes, or -1.
-int WarningGiven(const AlarmLatches& before, const AlarmLatches& after) {
-    for (std::size_t w = kWarnings.size(); w-- > 0;)
-        if (before.*kWarnings[w].latch == 0 && after.*kWarnings[w].latch != 0) return static_cast<int>(w);
-    return -1;
-}
-
 PairResult ReplayPair(const std::vector<TraceTick>& ticks, const Truth& truth, TunePair pair,
                       std::int16_t reserve, const std::function<void(std::size_t)>& tickProgress) {
     PairResult result;
@@ -121,7 +112,8 @@ PairResult ReplayPair(const std::vector<TraceTick>& ticks, const Truth& truth, T
                 errorSum += error;
             }
         }
-        const int given = WarningGiven(before, state.AlarmFlags);
+        const Warning* warning = WarningGiven(before, state.AlarmFlags);
+        const int given = warning ? static_cast<int>(warning - kWarnings.data()) : -1;
         const int discharge = truth.discharge[i];
         if (given >= 0 && discharge >= 0) {
             const auto w = static_cast<std::size_t>(given);
