@@ -10,8 +10,8 @@ namespace {
 
 constexpr UINT_PTR kTimeupId = 1;
 
-const AlertSpec& SpecOf(FormId form) {
-    const AlertSpec* spec = AlertSpecOf(form);
+const Warning& SpecOf(FormId form) {
+    const Warning* spec = WarningOf(form);
     if (spec == nullptr) throw std::invalid_argument(std::string("not an alert window: ") + FormName(form));
     return *spec;
 }
@@ -63,7 +63,7 @@ void AlertWindow::Load() {
     MoveTo(at.left, at.top);
     platform_.ShowForm(spec_.form, 0);
     ::SetFocus(::GetDlgItem(Window(), IDOK));
-    ::SetTimer(Window(), kTimeupId, static_cast<UINT>(spec_.intervalMs), nullptr);
+    ::SetTimer(Window(), kTimeupId, static_cast<UINT>(spec_.raiseIntervalMs), nullptr);
 }
 
 void AlertWindow::Unload() {

@@ -19,7 +19,7 @@ public:
 
 private:
     Win32Platform& platform_;
-    const AlertSpec& spec_;
+    const Warning& spec_;
     kelvo::HWND PrevWindow_ = 0;
     HFONT buttonFont_ = nullptr;
 };

@@ -14,11 +14,11 @@ FrmConfig::FrmConfig(Engine& engine, ::HWND owner)
     // focus into the group.
     AddControl(L"BUTTON", kConfigUpdate.caption, WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, kConfigUpdate.place, IDOK);
     AddControl(L"BUTTON", kConfigClose.caption, WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON, kConfigClose.place, IDCANCEL);
-    for (std::size_t g = 0; g < kConfigGroupCount; ++g) {
-        const ConfigGroup& group = kConfigGroups[g];
+    for (std::size_t g = 0; g < kSettingCount; ++g) {
+        const Setting& group = kSettings[g];
         AddControl(L"BUTTON", group.caption, BS_GROUPBOX | WS_GROUP, group.place, -1);
-        for (int o = 0; o < group.optionCount; ++o) {
-            const ConfigOption& option = group.options[static_cast<std::size_t>(o)];
+        for (int o = 0; o < group.choiceCount; ++o) {
+            const SettingChoice& option = group.choices[static_cast<std::size_t>(o)];
             // An option's place is inside its frame.
             const TwipsRect place{group.place.left + option.place.left, group.place.top + option.place.top,
                                   option.place.width, option.place.height};
@@ -32,8 +32,8 @@ void FrmConfig::Load() {
     const TwipsPoint at = CentredOnScreen(engine_.platform.Screen(), OuterWidthTwips(), OuterHeightTwips());
     MoveTo(at.left, at.top);
     const ConfigSelection selection = SelectionFromState(engine_.state);
-    for (std::size_t g = 0; g < kConfigGroupCount; ++g)
-        ::CheckRadioButton(Window(), OptionId(g, 0), OptionId(g, kConfigGroups[g].optionCount - 1),
+    for (std::size_t g = 0; g < kSettingCount; ++g)
+        ::CheckRadioButton(Window(), OptionId(g, 0), OptionId(g, kSettings[g].choiceCount - 1),
                            OptionId(g, selection[g]));
     // The update button has the focus when the dialog opens.
     ::SetFocus(::GetDlgItem(Window(), IDOK));
@@ -41,9 +41,9 @@ void FrmConfig::Load() {
 
 ConfigSelection FrmConfig::Selection() const {
     ConfigSelection selection{};
-    for (std::size_t g = 0; g < kConfigGroupCount; ++g) {
+    for (std::size_t g = 0; g < kSettingCount; ++g) {
         selection[g] = -1;  // none: ApplySelection takes the last option
-        for (int o = 0; o < kConfigGroups[g].optionCount; ++o)
+        for (int o = 0; o < kSettings[g].choiceCount; ++o)
             if (::IsDlgButtonChecked(Window(), OptionId(g, o)) == BST_CHECKED) selection[g] = o;
     }
     return selection;

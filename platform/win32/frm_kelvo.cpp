@@ -102,8 +102,8 @@ void FrmKelvo::mnuKelvo_Click() {
 
 void FrmKelvo::Click(MenuItem item) {
     switch (item) {
-        case MenuItem::mnuStart: kelvo::mnuStart_Click(engine_); break;
-        case MenuItem::mnuEnd: kelvo::mnuEnd_Click(engine_); break;
+        case MenuItem::mnuStart: LogStartCommand(engine_); break;
+        case MenuItem::mnuEnd: LogEndCommand(engine_); break;
         case MenuItem::mnuConfig: platform_.ShowForm(FormId::frmConfig, 0); break;
         case MenuItem::mnuAbout:
             platform_.MsgBox(AboutPrompt(platform_.App()), kStyleInformation, kAboutTitle);

@@ -13,7 +13,7 @@ void RegisterWin32Forms(Win32Platform& platform, Engine& engine) {
     // buttons, and they go when the program goes.
     auto owner = [&platform] { return FromEngine(platform.FormHandle(FormId::frmKelvo)); };
     platform.RegisterForm(FormId::frmKelvo, [&] { return std::make_unique<FrmKelvo>(engine, platform); });
-    for (const AlertSpec& alert : kAlertSpecs) {
+    for (const Warning& alert : kWarnings) {
         const FormId form = alert.form;
         platform.RegisterForm(form, [&platform, owner, form] {
             return std::make_unique<AlertWindow>(platform, form, owner());
