@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
                 std::fputs(kUsage, stdout);
                 return 0;
             case kVersion:
-                std::printf("kelvo-record (Kelvo) %s\n", KELVO_VERSION);
+                std::fputs("kelvo-record " KELVO_VERSION "\n" KELVO_LEGAL_COPYRIGHT "\n", stdout);
                 return 0;
             case ':':
                 return Refuse(std::string("option '") + argv[optind - 1] + "' needs a value");

@@ -1,17 +1,25 @@
 # Installs the Debian packages the project needs, when any is missing.
-# Sourced by scripts/run and scripts/test: kelvo_deps build|test|bench
+# Sourced by scripts/run, scripts/test and scripts/windows-package:
+# kelvo_deps build|test|bench|windows
 kelvo_build_packages="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libpulse-dev libsndfile1-dev libx11-dev zlib1g-dev"
-kelvo_test_packages="xvfb xauth trayer openbox icewm xdotool x11-utils imagemagick fonts-noto-cjk
+  qt6-base-dev libpulse-dev libsndfile1-dev libx11-dev zlib1g-dev
+  nlohmann-json3-dev libcairo2-dev libpango1.0-dev fonts-noto-cjk"
+kelvo_test_packages="xvfb xauth trayer openbox icewm xdotool x11-utils imagemagick
   pulseaudio dbus-daemon dbus-bin libglib2.0-bin python3 python3-dbus python3-gi util-linux
   clang libclang-rt-14-dev"
+
+# The Windows build: the cross compiler, wine to run its tests and the program,
+# the fonts wine draws Japanese with, and sox for the end-to-end test's sounds.
+kelvo_windows_packages="g++-mingw-w64-x86-64 wine wine64 fonts-wine fonts-liberation fonts-ipafont-gothic
+  sox locales"
 
 # bench/footprint: the peer it is measured against, and strace for its system-call counts.
 kelvo_bench_packages="cbatticon strace"
 
 kelvo_deps() {
     local wanted="$kelvo_build_packages"
-    [ "$1" = test ] && wanted="$wanted $kelvo_test_packages"
+    [ "$1" = test ] && wanted="$wanted $kelvo_test_packages $kelvo_windows_packages"
+    [ "$1" = windows ] && wanted="$wanted $kelvo_windows_packages"
     [ "$1" = bench ] && wanted="$wanted $kelvo_test_packages $kelvo_bench_packages"
     local missing=""
     for p in $wanted; do
@@ -21,6 +29,6 @@ kelvo_deps() {
     echo "installing:$missing" >&2
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2 &&
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing >&2
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q -o DPkg::Lock::Timeout=600 >&2 &&
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 $missing >&2
 }

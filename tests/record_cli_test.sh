@@ -15,7 +15,7 @@ line='^[0-9]+(\.[0-9]+)?,[0-9]+,[0-9]+$'
 "$record" --help >"$tmp/out" || fail "--help exit status"
 grep -q '^Usage: kelvo-record \[OPTION\]' "$tmp/out" || fail "--help usage line"
 for option in --once --seconds --sysfs --version; do grep -q -- "$option" "$tmp/out" || fail "--help names $option"; done
-"$record" --version | grep -qE '^kelvo-record \(Kelvo\) [0-9]+\.[0-9]+\.[0-9]+$' || fail "--version"
+"$record" --version | head -1 | grep -qE '^kelvo-record [0-9]+\.[0-9]+\.[0-9]+$' || fail "--version"
 
 # Refusals: exit 2, a message on stderr, nothing on stdout.
 refuse() {  # name stderr-pattern args...
