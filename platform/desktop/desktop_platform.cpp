@@ -272,6 +272,14 @@ void DesktopPlatform::SaveSetting(std::string_view app, std::string_view section
     }
 }
 
+void DesktopPlatform::SaveSettingGroup(std::string_view app, std::string_view section,
+                                       std::span<const IniEntry> entries) {
+    if (!ini_.Write(app, section, entries)) {
+        errors.Raise(err::kPermissionDenied);
+        std::fprintf(stderr, "kelvo: the settings could not be saved to %s\n", ini_.PathFor(app).c_str());
+    }
+}
+
 void DesktopPlatform::TrayCallback(HWND window, std::uint32_t callbackMessage, std::uint32_t mouseMessage) {
     // The callback message reaches the window as its mouse-move event with
     // the mouse message in X, in twips.

@@ -100,6 +100,8 @@ public:
                            std::string_view absent) override;
     void SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                      std::string_view value) override;
+    void SaveSettingGroup(std::string_view app, std::string_view section,
+                          std::span<const IniEntry> entries) override;
 
 private:
     static std::size_t Index(FormId form) { return static_cast<std::size_t>(form); }
