@@ -117,11 +117,11 @@ const QStringList kPropertyNames = {
 
 }  // namespace
 
-QList<SniPixmap> SniPixmapsOf(const QImage& art) {
+QList<SniPixmap> SniPixmapsOf(const QImage& art, int largest) {
     QList<SniPixmap> maps;
     if (art.isNull()) return maps;
     const QImage argb = art.convertToFormat(QImage::Format_ARGB32);
-    for (int scale = 1; scale <= 4; ++scale) {
+    for (int scale = 1; scale <= 4 && (scale == 1 || art.width() * scale <= largest); ++scale) {
         SniPixmap p;
         p.width = argb.width() * scale;
         p.height = argb.height() * scale;
@@ -178,6 +178,12 @@ void StatusNotifierItem::SetPicture(const QImage& art) {
     Emit("NewIcon");
 }
 
+void StatusNotifierItem::SetLargestPixmap(int largest) {
+    if (largest == largest_) return;
+    largest_ = largest;
+    Emit("NewIcon");
+}
+
 void StatusNotifierItem::SetToolTip(const QString& text) {
     if (text == tip_) return;
     tip_ = text;
@@ -198,7 +204,7 @@ QVariant StatusNotifierItem::Property(const QString& name) const {
     if (name == u"ItemIsMenu") return false;
     // No exported menu: hosts send presses instead.
     if (name == u"Menu") return QVariant::fromValue(QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")));
-    if (name == u"IconPixmap") return QVariant::fromValue(SniPixmapsOf(art_));
+    if (name == u"IconPixmap") return QVariant::fromValue(SniPixmapsOf(art_, largest_));
     if (name == u"OverlayIconPixmap" || name == u"AttentionIconPixmap")
         return QVariant::fromValue(QList<SniPixmap>{});
     if (name == u"ToolTip") {

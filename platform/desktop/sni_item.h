@@ -33,8 +33,10 @@ public:
     QDBusConnection Connection() const { return connection_; }
     QString Service() const { return service_; }
 
-    // The 16 x 16 picture; offered at whole multiples of its size.
+    // The 16 x 16 picture; offered at whole multiples of its size up to
+    // `largest` pixels.
     void SetPicture(const QImage& art);
+    void SetLargestPixmap(int largest);
     // Empty: no tip.
     void SetToolTip(const QString& text);
 
@@ -51,19 +53,21 @@ private:
     QString connectionName_;
     OnPress onPress_;
     QImage art_;
+    int largest_ = 64;
     QString tip_;
     QDBusConnection connection_;
     bool published_ = false;
 };
 
-// The pixmaps offered for a picture: 16, 32, 48 and 64 pixels, each a whole
-// multiple of the art, so that a host that picks one and scales it to a
-// slot of a multiple of 16 never has to blend two of the art's pixels.
+// The pixmaps offered for a picture: 16, 32, 48 and 64 pixels (no larger
+// than `largest`, never fewer than the 16), each a whole multiple of the
+// art, so that a host that picks one and scales it to a slot of a multiple
+// of 16 never has to blend two of the art's pixels.
 struct SniPixmap {
     int width = 0;
     int height = 0;
     QByteArray argb;  // network byte order, row by row
 };
-QList<SniPixmap> SniPixmapsOf(const QImage& art);
+QList<SniPixmap> SniPixmapsOf(const QImage& art, int largest = 64);
 
 }  // namespace kelvo

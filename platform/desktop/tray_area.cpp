@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -72,10 +73,30 @@ QString OwnerProgram(const QString& owner) {
 
 }  // namespace
 
-bool SniHostListsNewestFirst(const QString& program) {
-    static const QStringList newestFirst = {QStringLiteral("xfce4-panel")};
-    return newestFirst.contains(program);
+SniHostTraits SniHostTraitsOf(const QString& program) {
+    // xfce4-panel's tray runs as a plugin process named panel-<plugin>-systray.
+    static const QRegularExpression xfce(QStringLiteral("^panel-[0-9]+-systray$"));
+    if (xfce.match(program).hasMatch() || program == u"xfce4-panel") return {true, true};
+    return {};
 }
+
+namespace {
+
+// The icon size of xfce4-panel's tray plugin, from its settings; 0 when
+// they cannot be read.
+int XfceTrayIconSize(const QString& program) {
+    static const QRegularExpression plugin(QStringLiteral("^panel-([0-9]+)-systray$"));
+    const auto m = plugin.match(program);
+    if (!m.hasMatch()) return 0;
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+                                                       QStringLiteral("org.xfce.Xfconf"), QStringLiteral("GetProperty"));
+    call << QStringLiteral("xfce4-panel") << QStringLiteral("/plugins/plugin-%1/icon-size").arg(m.captured(1));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 1000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return 0;
+    return qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toInt();
+}
+
+}  // namespace
 
 struct TrayArea::Icon {
     Shown shown;
@@ -186,7 +207,15 @@ void TrayArea::MoveTo(TrayHost host) {
 
 void TrayArea::RegisterItems() {
     std::vector<std::uint32_t> ids = ReadingOrder();
-    if (SniHostListsNewestFirst(OwnerProgram(watcherOwner_))) std::reverse(ids.begin(), ids.end());
+    const QString program = OwnerProgram(watcherOwner_);
+    const SniHostTraits traits = SniHostTraitsOf(program);
+    if (traits.newestFirst) std::reverse(ids.begin(), ids.end());
+    largestPixmap_ = 64;
+    if (traits.scalesLargestDown) {
+        // Its own default slot is 22 pixels: the 16 then shows 1:1.
+        const int slot = XfceTrayIconSize(program);
+        largestPixmap_ = slot >= 16 ? slot : 16;
+    }
     for (std::uint32_t id : ids) {
         Icon& icon = *icons_.at(id);
         if (!icon.item) {
@@ -211,6 +240,7 @@ void TrayArea::RegisterItems() {
             icon.item->SetPicture(pictures_.Image(icon.shown.picture));
             icon.item->SetToolTip(QString::fromStdString(icon.shown.tip));
         }
+        icon.item->SetLargestPixmap(largestPixmap_);
     }
     RegisterNext(std::move(ids), ++generation_);
 }

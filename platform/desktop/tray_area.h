@@ -102,6 +102,7 @@ private:
     std::vector<std::uint32_t> added_;  // ids in the order they were added
     TrayHost host_ = TrayHost::None;
     QString watcherOwner_;
+    int largestPixmap_ = 64;
     bool xembedReversed_ = false;  // dock newest-first trays' way
     bool xembedOrderChecked_ = false;
     bool placing_ = false;
@@ -110,8 +111,15 @@ private:
     std::unique_ptr<Watches> watches_;
 };
 
-// Hosts whose StatusNotifierItems show the newest item first, by the
-// watcher owner's program name: items are registered in reverse there.
-bool SniHostListsNewestFirst(const QString& program);
+// What sets a StatusNotifierItem host apart, by the name of the program
+// that owns the watcher.
+struct SniHostTraits {
+    // Lists the newest item first: items are registered in reverse there.
+    bool newestFirst = false;
+    // Scales the largest pixmap down to its slot (smoothing it) and never
+    // up: only sizes that fit its slot are offered there.
+    bool scalesLargestDown = false;
+};
+SniHostTraits SniHostTraitsOf(const QString& program);
 
 }  // namespace kelvo
