@@ -7,13 +7,31 @@
 // users run, and the recording one (scripted power, virtual clock, every call
 // recorded) behind the tests and kelvo-replay. The engine cannot tell them
 // apart. Files and the error mode are the same real code for both.
+//
+// The error number (`errors`, platform/error_mode.h). A call that fails
+// sets it to one of the err:: numbers and the caller goes on with its next
+// step; no call clears it, and a call that works leaves it as it was. Both
+// platforms raise exactly these:
+//   files (SequentialFiles)  the number for what went wrong (seqfile.h)
+//   PlaySoundA     err::kFileNotFound: the sound file is missing or cannot
+//                  be decoded (a stand-in chime may still play);
+//                  err::kDeviceIO: no sound output took it
+//   LoadForm, ShowForm  err::kOutOfMemory: the form's window cannot be made
+//   SaveSetting    err::kPermissionDenied: the store cannot be written (it
+//                  keeps what it had)
+// Nothing else sets it: power, clock, tray, help, foreground, message boxes
+// and GetSetting (a store that cannot be read reads as absent keys) report
+// no failure. To see whether steps failed, Clear() before them and read
+// Number after.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/codepage.h"
 #include "platform/error_mode.h"
+#include "platform/ini_store.h"
 #include "platform/seqfile.h"
 #include "platform/types.h"
 
@@ -84,6 +102,13 @@ public:
                                    std::string_view key, std::string_view absent) = 0;
     virtual void SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                              std::string_view value) = 0;
+    // Saves several keys of one section together: a store that can lands
+    // them all at once, so an interrupted save leaves the old values or the
+    // new ones, never a mixture. By default, one key after the other.
+    virtual void SaveSettingGroup(std::string_view app, std::string_view section,
+                                  std::span<const IniEntry> entries) {
+        for (const IniEntry& e : entries) SaveSetting(app, section, e.key, e.value);
+    }
 
     CodePage ansiCodePage;
     ErrorMode errors;

@@ -10,7 +10,7 @@
 
 #include <array>
 
-#include "platform/desktop/desktop_platform.h"
+#include "platform/desktop/desktop_form.h"
 #include "platform/desktop/form_window.h"
 #include "settings/config_options.h"
 
@@ -49,8 +49,8 @@ private:
     FormWindow window_;
     QPushButton cmdUpdate_;
     QPushButton cmdClose_;
-    std::array<QGroupBox, kConfigGroupCount> frames_;
-    std::array<QRadioButton, kConfigOptionCount> options_;  // group by group
+    std::array<QGroupBox, kSettingCount> frames_;
+    std::array<QRadioButton, kSettingChoiceCount> options_;  // group by group
 };
 
 }  // namespace kelvo

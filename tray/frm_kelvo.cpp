@@ -21,29 +21,6 @@ std::int32_t RoundHalfEven(double value) { return static_cast<std::int32_t>(std:
 
 }  // namespace
 
-std::string AboutPrompt(const AppInfo& app) {
-    std::string prompt;
-    prompt += '"';
-    prompt += app.title;
-    prompt += "(Task)";
-    prompt += '"';
-    prompt += "  Version ";
-    prompt += std::to_string(app.major);
-    prompt += ".";
-    prompt += std::to_string(app.minor);
-    prompt += "  Revision ";
-    prompt += std::to_string(app.revision);
-    prompt += '\r';
-    prompt += app.legalCopyright;
-    return prompt;
-}
-
-std::int32_t TrayEventNumber(float xTwips, double twipsPerPixelX) {
-    const std::int32_t x = RoundHalfEven(xTwips);
-    const std::int32_t perPixel = RoundHalfEven(twipsPerPixelX);
-    return perPixel == 0 ? 0 : x / perPixel;
-}
-
 FrmKelvo::FrmKelvo(Engine& engine, DesktopPlatform& platform)
     : engine_(engine), platform_(platform), mnuKelvo_(Utf8("Kelvo")) {
     window_.setWindowTitle(Utf8("Kelvo"));
@@ -135,9 +112,9 @@ void FrmKelvo::mnuKelvo_Click() {
     mnuEnd_->setChecked(!logging);
 }
 
-void FrmKelvo::mnuStart_Click() { kelvo::mnuStart_Click(engine_); }
+void FrmKelvo::mnuStart_Click() { LogStartCommand(engine_); }
 
-void FrmKelvo::mnuEnd_Click() { kelvo::mnuEnd_Click(engine_); }
+void FrmKelvo::mnuEnd_Click() { LogEndCommand(engine_); }
 
 void FrmKelvo::mnuConfig_Click() { platform_.ShowForm(FormId::frmConfig, 0); }
 

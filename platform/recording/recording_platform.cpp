@@ -72,7 +72,7 @@ void RecordingPlatform::LoadForm(FormId form) {
     formsLoaded.push_back(form);
     calls.emplace_back(std::string("load ") + FormName(form));
     if (failFormLoads && form != FormId::frmKelvo) {
-        errors.Raise(7);  // out of memory, as a window that cannot be created reports
+        errors.Raise(err::kOutOfMemory);
         return;
     }
     loaded_[Index(form)] = true;
@@ -80,6 +80,10 @@ void RecordingPlatform::LoadForm(FormId form) {
 
 void RecordingPlatform::ShowForm(FormId form, int modal) {
     calls.emplace_back(std::string("show ") + FormName(form) + (modal != 0 ? " modal" : ""));
+    if (failFormLoads && form != FormId::frmKelvo && !loaded_[Index(form)]) {
+        errors.Raise(err::kOutOfMemory);
+        return;
+    }
     loaded_[Index(form)] = true;
 }
 
@@ -123,6 +127,20 @@ void RecordingPlatform::SaveSetting(std::string_view app, std::string_view secti
         return;
     }
     memorySettings_[SettingKey(app, section, key)] = std::string(value);
+}
+
+}  // namespace kelvo
+
+namespace kelvo {
+
+void RecordingPlatform::SaveSettingGroup(std::string_view app, std::string_view section,
+                                         std::span<const IniEntry> entries) {
+    if (!ini_) {
+        Platform::SaveSettingGroup(app, section, entries);
+        return;
+    }
+    for (const IniEntry& e : entries) calls.emplace_back("save " + std::string(e.key) + "=" + std::string(e.value));
+    if (!ini_->Write(app, section, entries)) errors.Raise(err::kPermissionDenied);
 }
 
 }  // namespace kelvo

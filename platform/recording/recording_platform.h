@@ -34,11 +34,6 @@ struct RecordedHelp {
     std::uint32_t data;
 };
 
-// One entry per call, in order, for tests that care about interleaving.
-struct RecordedCall {
-    std::string what;  // "notify", "sound", "load frm30min", "msgbox", ...
-};
-
 class RecordingPlatform : public Platform {
 public:
     explicit RecordingPlatform(CodePage ansi = CodePage::Utf8);
@@ -57,9 +52,11 @@ public:
     // Forgets the recorded calls (the state of forms and inputs stays).
     void ClearRecords();
 
-    // Set true to make alert-window loads fail (skip-on-error tests).
+    // Set true to make every form load but the main form's fail, as a
+    // window that cannot be made does (err::kOutOfMemory).
     bool failFormLoads = false;
-    // Set to an error number to make every sound fail with it.
+    // Set to err::kFileNotFound or err::kDeviceIO to make every sound fail
+    // as the desktop's can.
     int failSounds = 0;
     HWND foreground = 0;
     ScreenMetrics screen{9600, 7200, 15, 15};
@@ -70,7 +67,9 @@ public:
     std::vector<FormId> formsLoaded;   // every load request, open or not
     std::vector<RecordedMessageBox> messageBoxes;
     std::vector<RecordedHelp> helps;
-    std::vector<std::string> calls;    // everything, in order
+    // Every call, in order, for tests that care about interleaving:
+    // "notify", "sound 30MIN.WAV", "load frm30min", "msgbox", ...
+    std::vector<std::string> calls;
     int powerReads = 0;
     bool ended = false;
 
@@ -98,6 +97,8 @@ public:
                            std::string_view absent) override;
     void SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                      std::string_view value) override;
+    void SaveSettingGroup(std::string_view app, std::string_view section,
+                          std::span<const IniEntry> entries) override;
 
 private:
     static std::size_t Index(FormId form) { return static_cast<std::size_t>(form); }

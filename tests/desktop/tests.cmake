@@ -14,7 +14,8 @@ target_link_libraries(kelvo_desktop_tests PRIVATE
   kelvo_sysfs_power kelvo_sound kelvo_ico_decode kelvo_pictures_data kelvo_pictures_make
   PkgConfig::KELVO_SNDFILE GTest::gtest_main)
 target_compile_definitions(kelvo_desktop_tests PRIVATE
-  KELVO_MAKE_SOUNDS="$<TARGET_FILE:kelvo-make-sounds>")
+  KELVO_MAKE_SOUNDS="$<TARGET_FILE:kelvo-make-sounds>"
+  KELVO_POWER_FIXTURES="${desktop_tests_dir}/power_supply")
 add_dependencies(kelvo_desktop_tests kelvo-make-sounds)
 gtest_discover_tests(kelvo_desktop_tests DISCOVERY_TIMEOUT 30)
 
@@ -49,3 +50,8 @@ set_tests_properties(desktop_end_to_end desktop_status_notifier desktop_foregrou
                      SKIP_RETURN_CODE 77 TIMEOUT 180)
 set_tests_properties(desktop_qt desktop_foreground PROPERTIES
                      ENVIRONMENT "LSAN_OPTIONS=suppressions=${desktop_tests_dir}/lsan.supp")
+
+# The command line: --help and --version before any window, others refused.
+add_test(NAME desktop_command_line
+         COMMAND sh -c "\"$1\" --help | grep -q -- '^  --version ' && \"$1\" --version | grep -q '^kelvo [0-9]' && ! \"$1\" --bogus 2>/dev/null && ! \"$1\" stray 2>/dev/null"
+                 sh $<TARGET_FILE:kelvo>)
