@@ -8,7 +8,7 @@
 #include "core/estimator.h"
 #include "core/monitor.h"
 #include "core/status_text.h"
-#include "platform/recording_platform.h"
+#include "platform/recording/recording_platform.h"
 #include "replay/replay.h"
 
 namespace kelvo {

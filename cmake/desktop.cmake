@@ -11,18 +11,15 @@ find_package(X11 REQUIRED)
 set(KELVO_LEGAL_COPYRIGHT "Copyright (C) Kelvo developers"
     CACHE STRING "The legal notice shown on the second line of the About message")
 
-# Power status from the kernel's power-supply folder; no Qt.
-add_library(kelvo_sysfs_power STATIC platform/sysfs_power.cpp)
-target_include_directories(kelvo_sysfs_power PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-
 # Synchronous sound by name; no Qt. It opens libpulse-simple and libsndfile
 # at the first sound (dlopen), so only their headers are used here.
-add_library(kelvo_sound STATIC platform/sound_player.cpp platform/desktop/data_files.cpp)
+add_library(kelvo_sound STATIC platform/desktop/sound_player.cpp platform/desktop/data_files.cpp)
 target_include_directories(kelvo_sound PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(kelvo_sound PRIVATE
   $<TARGET_PROPERTY:PkgConfig::KELVO_PULSE,INTERFACE_INCLUDE_DIRECTORIES>
   $<TARGET_PROPERTY:PkgConfig::KELVO_SNDFILE,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_libraries(kelvo_sound PUBLIC ${CMAKE_DL_LIBS})
+# Links the two libraries, for the package's Depends only.
 add_executable(kelvo-sound-libraries platform/desktop/sound_libraries_probe.cpp)
 target_link_libraries(kelvo-sound-libraries PRIVATE PkgConfig::KELVO_PULSE PkgConfig::KELVO_SNDFILE)
 kelvo_package_depends_on(kelvo-sound-libraries)
@@ -31,73 +28,67 @@ kelvo_package_depends_on(kelvo-sound-libraries)
 add_library(kelvo_ico_decode STATIC platform/desktop/ico_decode.cpp)
 target_include_directories(kelvo_ico_decode PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
-if(TARGET kelvo_pictures_data)
-  add_library(kelvo_desktop STATIC
-    platform/desktop/desktop_platform.cpp
-    platform/desktop/tray_area.cpp
-    platform/desktop/tray_pictures.cpp
-    platform/desktop/x11_foreground.cpp
-    platform/desktop/help_window.cpp
-    platform/desktop/message_box.cpp
-    platform/desktop/local_clock.cpp
-    platform/desktop/termination.cpp
-    tray/frm_kelvo.cpp
-    tray/desktop_forms.cpp
-  )
-  # kelvo_dialogs (the alert windows, frmStart, frmConfig and the log
-  # commands) comes from cmake/dialogs.cmake, read after this file.
-  target_link_libraries(kelvo_desktop PUBLIC
-    kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_sound kelvo_ico_decode
-    kelvo_dialogs Qt6::Widgets X11::X11)
-  target_compile_definitions(kelvo_desktop PRIVATE
-    KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
-    KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
-    KELVO_VERSION_REVISION=${PROJECT_VERSION_PATCH}
-    KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}"
-    # Strings built from bytes, not QString literals, keep the encoding explicit.
-    QT_NO_CAST_FROM_ASCII)
+add_library(kelvo_desktop STATIC
+  platform/desktop/desktop_platform.cpp
+  platform/desktop/tray_area.cpp
+  platform/desktop/tray_pictures.cpp
+  platform/desktop/x11_foreground.cpp
+  platform/desktop/help_window.cpp
+  platform/desktop/message_box.cpp
+  platform/desktop/local_clock.cpp
+  platform/desktop/termination.cpp
+  tray/frm_kelvo.cpp
+  tray/desktop_forms.cpp
+)
+target_link_libraries(kelvo_desktop PUBLIC
+  kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_sound kelvo_ico_decode
+  kelvo_dialogs Qt6::Widgets X11::X11)
+target_compile_definitions(kelvo_desktop PRIVATE
+  KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+  KELVO_VERSION_REVISION=${PROJECT_VERSION_PATCH}
+  KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}"
+  # Strings built from bytes, not QString literals, keep the encoding explicit.
+  QT_NO_CAST_FROM_ASCII)
 
-  add_executable(kelvo tray/main.cpp)
-  target_link_libraries(kelvo PRIVATE kelvo_desktop)
+add_executable(kelvo tray/main.cpp)
+target_link_libraries(kelvo PRIVATE kelvo_desktop)
 
-  # The help document beside the program in the build tree, so a run from
-  # the build folder finds it like an installed one.
-  add_custom_command(TARGET kelvo POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different
-            ${CMAKE_CURRENT_SOURCE_DIR}/res/help/KELVO.HLP $<TARGET_FILE_DIR:kelvo>/KELVO.HLP)
+# The help document beside the program in the build tree, so a run from
+# the build folder finds it like an installed one.
+add_custom_command(TARGET kelvo POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different
+          ${CMAKE_CURRENT_SOURCE_DIR}/res/help/KELVO.HLP $<TARGET_FILE_DIR:kelvo>/KELVO.HLP)
 
-  # The application icon for menus and launchers, in the icon theme's sizes.
-  add_executable(kelvo-icon-png platform/desktop/icon_png_tool.cpp)
-  target_link_libraries(kelvo-icon-png PRIVATE kelvo_desktop)
-  set(kelvo_icon_dir ${CMAKE_CURRENT_BINARY_DIR}/icons/hicolor)
-  add_custom_command(OUTPUT ${kelvo_icon_dir}/16x16/apps/kelvo.png
-    COMMAND kelvo-icon-png ${kelvo_icon_dir}
-    DEPENDS kelvo-icon-png
-    COMMENT "Drawing the application icon")
-  add_custom_target(kelvo-icons ALL DEPENDS ${kelvo_icon_dir}/16x16/apps/kelvo.png)
+# The application icon for menus and launchers, in the icon theme's sizes.
+add_executable(kelvo-icon-png platform/desktop/icon_png_tool.cpp)
+target_link_libraries(kelvo-icon-png PRIVATE kelvo_desktop)
+set(kelvo_icon_dir ${CMAKE_CURRENT_BINARY_DIR}/icons/hicolor)
+add_custom_command(OUTPUT ${kelvo_icon_dir}/16x16/apps/kelvo.png
+  COMMAND kelvo-icon-png ${kelvo_icon_dir}
+  DEPENDS kelvo-icon-png
+  COMMENT "Drawing the application icon")
+add_custom_target(kelvo-icons ALL DEPENDS ${kelvo_icon_dir}/16x16/apps/kelvo.png)
 
-  # The five sounds, made at build time and placed beside the program, where
-  # a run from the build folder finds them.
-  add_executable(kelvo-make-sounds platform/desktop/make_sounds.cpp)
-  target_link_libraries(kelvo-make-sounds PRIVATE PkgConfig::KELVO_SNDFILE)
-  set(kelvo_sound_files 30MIN.WAV 15MIN.WAV 05MIN.WAV BATTERY.WAV ACPOWER.WAV)
-  list(TRANSFORM kelvo_sound_files PREPEND ${CMAKE_CURRENT_BINARY_DIR}/ OUTPUT_VARIABLE kelvo_sound_paths)
-  add_custom_command(OUTPUT ${kelvo_sound_paths}
-    COMMAND kelvo-make-sounds ${CMAKE_CURRENT_BINARY_DIR}
-    DEPENDS kelvo-make-sounds
-    COMMENT "Making the warning and power sounds")
-  add_custom_target(kelvo-sounds ALL DEPENDS ${kelvo_sound_paths})
+# The five sounds, made at build time and placed beside the program, where
+# a run from the build folder finds them.
+add_executable(kelvo-make-sounds platform/desktop/make_sounds.cpp)
+target_link_libraries(kelvo-make-sounds PRIVATE PkgConfig::KELVO_SNDFILE)
+set(kelvo_sound_files 30MIN.WAV 15MIN.WAV 05MIN.WAV BATTERY.WAV ACPOWER.WAV)
+list(TRANSFORM kelvo_sound_files PREPEND ${CMAKE_CURRENT_BINARY_DIR}/ OUTPUT_VARIABLE kelvo_sound_paths)
+add_custom_command(OUTPUT ${kelvo_sound_paths}
+  COMMAND kelvo-make-sounds ${CMAKE_CURRENT_BINARY_DIR}
+  DEPENDS kelvo-make-sounds
+  COMMENT "Making the warning and power sounds")
+add_custom_target(kelvo-sounds ALL DEPENDS ${kelvo_sound_paths})
 
-  kelvo_install_program(kelvo man/kelvo.1)
-  install(FILES res/help/KELVO.HLP ${kelvo_sound_paths} DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvo)
-  install(FILES res/desktop/kelvo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  # Started with the desktop session (read from $XDG_CONFIG_DIRS/autostart;
-  # with the /usr prefix that is /etc/xdg/autostart). Its own file, so the
-  # session keys stay out of the menu entry; the same name, so a user's
-  # ~/.config/autostart/kelvo.desktop overrides it.
-  install(FILES res/desktop/kelvo-autostart.desktop DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart
-          RENAME kelvo.desktop)
-  install(DIRECTORY ${kelvo_icon_dir} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
-else()
-  message(STATUS "kelvo: the tray program waits for the embedded pictures (kelvo_pictures_data)")
-endif()
+kelvo_install_program(kelvo man/kelvo.1)
+install(FILES res/help/KELVO.HLP ${kelvo_sound_paths} DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvo)
+install(FILES res/desktop/kelvo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# Started with the desktop session (read from $XDG_CONFIG_DIRS/autostart;
+# with the /usr prefix that is /etc/xdg/autostart). Its own file, so the
+# session keys stay out of the menu entry; the same name, so that a user's
+# ~/.config/autostart/kelvo.desktop overrides it.
+install(FILES res/desktop/kelvo-autostart.desktop DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart
+        RENAME kelvo.desktop)
+install(DIRECTORY ${kelvo_icon_dir} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)

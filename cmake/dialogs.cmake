@@ -1,22 +1,13 @@
-# The alert windows, the log start dialog and the settings dialog. Their
-# logic (placement, log commands, option table) needs no desktop and is a
-# library of its own; the windows are Qt Widgets. Included from the top level
+# The alert windows, the log start dialog and the settings dialog as Qt
+# Widgets; their logic is kelvo_dialog_logic. Included from the top level
 # when KELVO_DESKTOP is on.
-
-add_library(kelvo_dialog_logic STATIC
-  platform/form_geometry.cpp
-  warn/alert_placement.cpp
-  log/log_commands.cpp
-  settings/config_options.cpp
-)
-target_link_libraries(kelvo_dialog_logic PUBLIC kelvo_engine)
 
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 find_package(X11 REQUIRED)
 
 add_library(kelvo_dialogs STATIC
-  platform/form_window.cpp
-  platform/x11_window_hints.cpp
+  platform/desktop/form_window.cpp
+  platform/desktop/x11_window_hints.cpp
   warn/alert_window.cpp
   log/frm_start.cpp
   settings/frm_config.cpp

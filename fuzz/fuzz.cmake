@@ -9,20 +9,10 @@ option(KELVO_FUZZ "Build the fuzz targets as libFuzzer programs (needs clang)" O
 
 set(kelvo_fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
 
-# The power-supply reader is part of the desktop build; without it, the
-# same source is built here.
-if(TARGET kelvo_sysfs_power)
-  set(kelvo_fuzz_sysfs_lib kelvo_sysfs_power)
-else()
-  add_library(kelvo_fuzz_sysfs_power STATIC ${CMAKE_SOURCE_DIR}/platform/sysfs_power.cpp)
-  target_include_directories(kelvo_fuzz_sysfs_power PUBLIC ${CMAKE_SOURCE_DIR})
-  set(kelvo_fuzz_sysfs_lib kelvo_fuzz_sysfs_power)
-endif()
-
 set(kelvo_fuzz_targets trace settings sysfs)
 set(kelvo_fuzz_libs_trace kelvo_replay_lib)
 set(kelvo_fuzz_libs_settings kelvo_engine)
-set(kelvo_fuzz_libs_sysfs ${kelvo_fuzz_sysfs_lib})
+set(kelvo_fuzz_libs_sysfs kelvo_sysfs_power)
 
 foreach(name IN LISTS kelvo_fuzz_targets)
   if(KELVO_FUZZ)

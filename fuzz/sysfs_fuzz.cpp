@@ -23,7 +23,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/sysfs_power.h"
+#include "platform/desktop/sysfs_power.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "platform/desktop/desktop_platform.h"
-#include "platform/form_window.h"
+#include "platform/desktop/form_window.h"
 
 namespace kelvo {
 

@@ -13,7 +13,7 @@ constexpr Bool16 kTrue = -1;
 constexpr Bool16 kFalse = 0;
 
 using HWND = std::uint32_t;   // 0 means "no window"
-using HICON = std::uint32_t;  // a picture handle; see tray/pictures.h
+using HICON = std::uint32_t;  // a picture handle; see platform/pictures.h
 
 // Only ACLineStatus and BatteryLifePercent are read by the program.
 struct SYSTEM_POWER_STATUS {

@@ -6,10 +6,10 @@
 
 #include "core/monitor.h"
 #include "log/log_file.h"
-#include "platform/recording_platform.h"
+#include "platform/recording/recording_platform.h"
 #include "replay/json_writer.h"
 #include "settings/settings.h"
-#include "tray/pictures.h"
+#include "platform/pictures.h"
 
 namespace kelvo {
 

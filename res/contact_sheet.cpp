@@ -6,7 +6,7 @@
 
 #include "res/bitmap_font.h"
 #include "res/picture_rules.h"
-#include "tray/pictures.h"
+#include "platform/pictures.h"
 
 namespace kelvo {
 

@@ -1,6 +1,6 @@
 #include "res/picture_data.h"
 
-#include "tray/pictures.h"
+#include "platform/pictures.h"
 
 namespace kelvo {
 

@@ -7,7 +7,7 @@
 #include "res/contact_sheet.h"
 #include "res/ico_writer.h"
 #include "res/picture_rules.h"
-#include "tray/pictures.h"
+#include "platform/pictures.h"
 
 namespace kelvo {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "res/palette.h"
-#include "tray/pictures.h"
+#include "platform/pictures.h"
 
 namespace kelvo {
 

@@ -7,7 +7,7 @@
 
 namespace kelvo {
 
-// Any handle of tray/pictures.h, kPictureQuestion .. kPictureApplication.
+// Any handle of platform/pictures.h, kPictureQuestion .. kPictureApplication.
 // Throws std::invalid_argument for a handle that names no picture.
 Picture DrawPicture(HICON handle);
 

@@ -21,6 +21,6 @@ kelvo_deps() {
     echo "installing:$missing" >&2
     local sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q >&2 &&
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing >&2
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q -o DPkg::Lock::Timeout=600 >&2 &&
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 $missing >&2
 }

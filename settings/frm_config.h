@@ -11,7 +11,7 @@
 #include <array>
 
 #include "platform/desktop/desktop_platform.h"
-#include "platform/form_window.h"
+#include "platform/desktop/form_window.h"
 #include "settings/config_options.h"
 
 namespace kelvo {

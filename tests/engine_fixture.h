@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/monitor.h"
-#include "platform/recording_platform.h"
+#include "platform/recording/recording_platform.h"
 
 namespace kelvo::testing {
 

@@ -2,7 +2,7 @@
 
 #include "core/status_text.h"
 #include "engine_fixture.h"
-#include "tray/pictures.h"
+#include "platform/pictures.h"
 
 namespace kelvo {
 namespace {

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "engine_fixture.h"
-#include "tray/pictures.h"
+#include "platform/pictures.h"
 #include "tray/tray_icons.h"
 
 namespace kelvo {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/monitor.h"
-#include "tray/pictures.h"
+#include "platform/pictures.h"
 
 namespace kelvo {
 

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "platform/desktop/desktop_platform.h"
-#include "platform/form_window.h"
+#include "platform/desktop/form_window.h"
 #include "warn/alert_placement.h"
 
 namespace kelvo {

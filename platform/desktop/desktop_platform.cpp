@@ -18,7 +18,7 @@
 #include "platform/desktop/tray_area.h"
 #include "platform/desktop/tray_pictures.h"
 #include "platform/desktop/x11_foreground.h"
-#include "tray/pictures.h"
+#include "platform/pictures.h"
 
 #ifndef KELVO_VERSION_MAJOR
 #error "the build names the version (KELVO_VERSION_MAJOR, _MINOR, _REVISION)"

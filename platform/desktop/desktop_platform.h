@@ -19,8 +19,8 @@
 #include "platform/desktop/data_files.h"
 #include "platform/ini_store.h"
 #include "platform/platform.h"
-#include "platform/sound_player.h"
-#include "platform/sysfs_power.h"
+#include "platform/desktop/sound_player.h"
+#include "platform/desktop/sysfs_power.h"
 
 class QWidget;
 

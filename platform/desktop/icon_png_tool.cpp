@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "platform/desktop/tray_pictures.h"
-#include "tray/pictures.h"
+#include "platform/pictures.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

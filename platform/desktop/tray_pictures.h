@@ -10,7 +10,7 @@
 #include <array>
 
 #include "platform/types.h"
-#include "tray/pictures.h"
+#include "platform/pictures.h"
 
 namespace kelvo {
 

@@ -27,7 +27,7 @@
 #include "platform/desktop/tray_pictures.h"
 #include "tray/desktop_forms.h"
 #include "tray/frm_kelvo.h"
-#include "tray/pictures.h"
+#include "platform/pictures.h"
 #include "tray/tray_icons.h"
 
 namespace fs = std::filesystem;

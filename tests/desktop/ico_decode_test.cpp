@@ -7,12 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#ifdef KELVO_HAVE_PICTURES
 #include "res/palette.h"
 #include "res/picture_data.h"
 #include "res/picture_rules.h"
-#include "tray/pictures.h"
-#endif
+#include "platform/pictures.h"
 
 namespace kelvo {
 namespace {
@@ -123,7 +121,6 @@ TEST(DecodeIco, RejectsBrokenFiles) {
     }
 }
 
-#ifdef KELVO_HAVE_PICTURES
 TEST(DecodeIco, EveryBuiltInPictureMatchesItsDrawing) {
     for (HICON h = kPictureQuestion; h <= static_cast<HICON>(kPictureCount); ++h) {
         SCOPED_TRACE(std::string(PictureName(h)));
@@ -145,7 +142,6 @@ TEST(DecodeIco, EveryBuiltInPictureMatchesItsDrawing) {
             }
     }
 }
-#endif
 
 }  // namespace
 }  // namespace kelvo

@@ -1,6 +1,6 @@
 // Finding sounds by name, and playing them through a private PulseAudio
 // server with a null sink (so nothing is heard and no desktop is needed).
-#include "platform/sound_player.h"
+#include "platform/desktop/sound_player.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -186,7 +186,6 @@ private:
     std::string old_;
 };
 
-#ifdef KELVO_MAKE_SOUNDS
 TEST(MadeSounds, AreFiveDistinctShortSounds) {
     TempDir t;
     const std::string command = std::string(KELVO_MAKE_SOUNDS) + " " + t.path().string();
@@ -213,7 +212,6 @@ TEST(MadeSounds, AreFiveDistinctShortSounds) {
     EXPECT_NE(lengths[1], lengths[2]);
     EXPECT_NE(lengths[0], lengths[2]);
 }
-#endif
 
 TEST(SoundPlayer, NoServerReturnsSilently) {
     TempDir t;

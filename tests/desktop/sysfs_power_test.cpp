@@ -1,5 +1,5 @@
 // The power-supply reader on fake class folders laid out like the kernel's.
-#include "platform/sysfs_power.h"
+#include "platform/desktop/sysfs_power.h"
 
 #include <gtest/gtest.h>
 

@@ -1,60 +1,51 @@
 # Tests of the desktop side: the Qt-free readers and players, the desktop
 # platform and the main form under Qt's offscreen platform, and the real
 # `kelvo` under Xvfb with a real tray.
-if(TARGET kelvo_sysfs_power AND TARGET kelvo_sound AND TARGET kelvo_ico_decode)
-  include(GoogleTest)
-  set(desktop_tests_dir ${CMAKE_CURRENT_LIST_DIR})
+include(GoogleTest)
+set(desktop_tests_dir ${CMAKE_CURRENT_LIST_DIR})
 
-  add_executable(kelvo_desktop_tests
-    ${desktop_tests_dir}/sysfs_power_test.cpp
-    ${desktop_tests_dir}/sound_player_test.cpp
-    ${desktop_tests_dir}/ico_decode_test.cpp
-  )
-  # libsndfile for the test's own sound files (kelvo_sound opens it at run time).
-  target_link_libraries(kelvo_desktop_tests PRIVATE
-    kelvo_sysfs_power kelvo_sound kelvo_ico_decode PkgConfig::KELVO_SNDFILE GTest::gtest_main)
-  if(TARGET kelvo_pictures_data AND TARGET kelvo_pictures_make)
-    target_link_libraries(kelvo_desktop_tests PRIVATE kelvo_pictures_data kelvo_pictures_make)
-    target_compile_definitions(kelvo_desktop_tests PRIVATE KELVO_HAVE_PICTURES)
-  endif()
-  if(TARGET kelvo-make-sounds)
-    target_compile_definitions(kelvo_desktop_tests PRIVATE
-      KELVO_MAKE_SOUNDS="$<TARGET_FILE:kelvo-make-sounds>")
-    add_dependencies(kelvo_desktop_tests kelvo-make-sounds)
-  endif()
-  gtest_discover_tests(kelvo_desktop_tests DISCOVERY_TIMEOUT 30)
+add_executable(kelvo_desktop_tests
+  ${desktop_tests_dir}/sysfs_power_test.cpp
+  ${desktop_tests_dir}/sound_player_test.cpp
+  ${desktop_tests_dir}/ico_decode_test.cpp
+)
+# libsndfile for the test's own sound files (kelvo_sound opens it at run time).
+target_link_libraries(kelvo_desktop_tests PRIVATE
+  kelvo_sysfs_power kelvo_sound kelvo_ico_decode kelvo_pictures_data kelvo_pictures_make
+  PkgConfig::KELVO_SNDFILE GTest::gtest_main)
+target_compile_definitions(kelvo_desktop_tests PRIVATE
+  KELVO_MAKE_SOUNDS="$<TARGET_FILE:kelvo-make-sounds>")
+add_dependencies(kelvo_desktop_tests kelvo-make-sounds)
+gtest_discover_tests(kelvo_desktop_tests DISCOVERY_TIMEOUT 30)
 
-  if(TARGET kelvo_desktop)
-    find_package(Qt6 REQUIRED COMPONENTS Test)
-    add_executable(kelvo_desktop_qt_tests ${desktop_tests_dir}/desktop_platform_test.cpp)
-    target_link_libraries(kelvo_desktop_qt_tests PRIVATE kelvo_desktop Qt6::Test)
-    set_target_properties(kelvo_desktop_qt_tests PROPERTIES AUTOMOC ON)
-    target_compile_definitions(kelvo_desktop_qt_tests PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    add_test(NAME desktop_qt COMMAND kelvo_desktop_qt_tests -platform offscreen)
+find_package(Qt6 REQUIRED COMPONENTS Test)
+add_executable(kelvo_desktop_qt_tests ${desktop_tests_dir}/desktop_platform_test.cpp)
+target_link_libraries(kelvo_desktop_qt_tests PRIVATE kelvo_desktop Qt6::Test)
+set_target_properties(kelvo_desktop_qt_tests PROPERTIES AUTOMOC ON)
+target_compile_definitions(kelvo_desktop_qt_tests PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_test(NAME desktop_qt COMMAND kelvo_desktop_qt_tests -platform offscreen)
 
-    add_executable(kelvo_foreground_tests ${desktop_tests_dir}/foreground_test.cpp)
-    target_link_libraries(kelvo_foreground_tests PRIVATE kelvo_desktop Qt6::Test X11::X11)
-    set_target_properties(kelvo_foreground_tests PROPERTIES AUTOMOC ON)
+add_executable(kelvo_foreground_tests ${desktop_tests_dir}/foreground_test.cpp)
+target_link_libraries(kelvo_foreground_tests PRIVATE kelvo_desktop Qt6::Test X11::X11)
+set_target_properties(kelvo_foreground_tests PROPERTIES AUTOMOC ON)
 
-    # Debian's own Python: the StatusNotifierItem run needs its python3-dbus.
-    find_program(KELVO_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
-    if(NOT KELVO_SYSTEM_PYTHON)
-      find_program(KELVO_SYSTEM_PYTHON python3 REQUIRED)
-    endif()
-    add_test(NAME desktop_end_to_end
-             COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/end_to_end.py
-                     --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
-                     --report ${CMAKE_CURRENT_BINARY_DIR}/desktop_end_to_end.md)
-    add_test(NAME desktop_status_notifier
-             COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/sni_end_to_end.py
-                     --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
-                     --report ${CMAKE_CURRENT_BINARY_DIR}/desktop_status_notifier.md)
-    add_test(NAME desktop_foreground
-             COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/on_desktop.py
-                     -- $<TARGET_FILE:kelvo_foreground_tests>)
-    set_tests_properties(desktop_end_to_end desktop_status_notifier desktop_foreground PROPERTIES
-                         SKIP_RETURN_CODE 77 TIMEOUT 180)
-    set_tests_properties(desktop_qt desktop_foreground PROPERTIES
-                         ENVIRONMENT "LSAN_OPTIONS=suppressions=${desktop_tests_dir}/lsan.supp")
-  endif()
+# Debian's own Python: the StatusNotifierItem run needs its python3-dbus.
+find_program(KELVO_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT KELVO_SYSTEM_PYTHON)
+  find_program(KELVO_SYSTEM_PYTHON python3 REQUIRED)
 endif()
+add_test(NAME desktop_end_to_end
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/end_to_end.py
+                 --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
+                 --report ${CMAKE_CURRENT_BINARY_DIR}/desktop_end_to_end.md)
+add_test(NAME desktop_status_notifier
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/sni_end_to_end.py
+                 --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
+                 --report ${CMAKE_CURRENT_BINARY_DIR}/desktop_status_notifier.md)
+add_test(NAME desktop_foreground
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/on_desktop.py
+                 -- $<TARGET_FILE:kelvo_foreground_tests>)
+set_tests_properties(desktop_end_to_end desktop_status_notifier desktop_foreground PROPERTIES
+                     SKIP_RETURN_CODE 77 TIMEOUT 180)
+set_tests_properties(desktop_qt desktop_foreground PROPERTIES
+                     ENVIRONMENT "LSAN_OPTIONS=suppressions=${desktop_tests_dir}/lsan.supp")

@@ -15,7 +15,7 @@
 #include "log/log_commands.h"
 #include "log/log_file.h"
 #include "platform/form_geometry.h"
-#include "platform/recording_platform.h"
+#include "platform/recording/recording_platform.h"
 #include "settings/config_options.h"
 #include "settings/settings.h"
 #include "warn/alert_placement.h"

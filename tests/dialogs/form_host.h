@@ -14,7 +14,7 @@
 
 #include "core/monitor.h"
 #include "platform/desktop/desktop_platform.h"
-#include "platform/recording_platform.h"
+#include "platform/recording/recording_platform.h"
 
 namespace kelvo::test {
 

@@ -1,48 +1,35 @@
-# Tests of the alert windows, the log start dialog and the settings dialog:
-# their logic with GoogleTest, the windows under Qt's offscreen platform, and
-# every window opened for real under Xvfb with screenshots.
-if(TARGET kelvo_dialog_logic)
-  include(GoogleTest)
-  set(dialogs_tests_dir ${CMAKE_CURRENT_LIST_DIR})
+# The alert windows, the log start dialog and the settings dialog: under Qt's
+# offscreen platform, and every window opened for real under Xvfb with
+# screenshots.
+set(dialogs_tests_dir ${CMAKE_CURRENT_LIST_DIR})
 
-  add_executable(kelvo_dialog_logic_tests ${dialogs_tests_dir}/dialog_logic_test.cpp)
-  target_link_libraries(kelvo_dialog_logic_tests PRIVATE kelvo_dialog_logic GTest::gtest_main)
-  gtest_discover_tests(kelvo_dialog_logic_tests DISCOVERY_TIMEOUT 30)
-endif()
+find_package(Qt6 REQUIRED COMPONENTS Test)
+add_library(kelvo_dialogs_test_host STATIC ${dialogs_tests_dir}/form_host.cpp)
+target_link_libraries(kelvo_dialogs_test_host PUBLIC kelvo_dialogs kelvo_recording Qt6::Test)
 
-if(TARGET kelvo_dialogs)
-  find_package(Qt6 REQUIRED COMPONENTS Test)
-  add_library(kelvo_dialogs_test_host STATIC ${dialogs_tests_dir}/form_host.cpp)
-  target_link_libraries(kelvo_dialogs_test_host PUBLIC kelvo_dialogs Qt6::Test)
-
-  foreach(name alert_window frm_start frm_config)
-    add_executable(kelvo_${name}_tests ${dialogs_tests_dir}/${name}_test.cpp)
-    target_link_libraries(kelvo_${name}_tests PRIVATE kelvo_dialogs_test_host)
-    set_target_properties(kelvo_${name}_tests PROPERTIES AUTOMOC ON)
-    add_test(NAME dialogs_${name} COMMAND kelvo_${name}_tests)
-    set_tests_properties(dialogs_${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  endforeach()
-endif()
+foreach(name alert_window frm_start frm_config)
+  add_executable(kelvo_${name}_tests ${dialogs_tests_dir}/${name}_test.cpp)
+  target_link_libraries(kelvo_${name}_tests PRIVATE kelvo_dialogs_test_host)
+  set_target_properties(kelvo_${name}_tests PROPERTIES AUTOMOC ON)
+  add_test(NAME dialogs_${name} COMMAND kelvo_${name}_tests)
+  set_tests_properties(dialogs_${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endforeach()
 
 # The dialogs through the main form's menu, on the desktop platform.
-if(TARGET kelvo_dialogs AND TARGET kelvo_desktop)
-  add_executable(kelvo_menu_dialogs_tests ${dialogs_tests_dir}/menu_dialogs_test.cpp)
-  target_link_libraries(kelvo_menu_dialogs_tests PRIVATE kelvo_dialogs kelvo_desktop Qt6::Test)
-  set_target_properties(kelvo_menu_dialogs_tests PROPERTIES AUTOMOC ON)
-  add_test(NAME dialogs_menu COMMAND kelvo_menu_dialogs_tests)
-  set_tests_properties(dialogs_menu PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-endif()
+add_executable(kelvo_menu_dialogs_tests ${dialogs_tests_dir}/menu_dialogs_test.cpp)
+target_link_libraries(kelvo_menu_dialogs_tests PRIVATE kelvo_dialogs kelvo_desktop Qt6::Test)
+set_target_properties(kelvo_menu_dialogs_tests PROPERTIES AUTOMOC ON)
+add_test(NAME dialogs_menu COMMAND kelvo_menu_dialogs_tests)
+set_tests_properties(dialogs_menu PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
 # The windows for real: Xvfb, openbox, the desktop platform, screenshots.
-if(TARGET kelvo_dialogs AND TARGET kelvo_desktop)
-  add_executable(kelvo_dialogs_on_screen
-    ${dialogs_tests_dir}/dialogs_on_screen.cpp
-    ${dialogs_tests_dir}/glyph_check.cpp
-    ${dialogs_tests_dir}/x11_probe.cpp)
-  target_link_libraries(kelvo_dialogs_on_screen PRIVATE kelvo_dialogs kelvo_desktop X11::X11)
-  add_test(NAME dialogs_on_screen
-           COMMAND sh ${dialogs_tests_dir}/on_screen.sh $<TARGET_FILE:kelvo_dialogs_on_screen>
-                   ${CMAKE_CURRENT_BINARY_DIR}/dialog-screens)
-  set_tests_properties(dialogs_on_screen PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
-                       ENVIRONMENT "LSAN_OPTIONS=suppressions=${dialogs_tests_dir}/lsan.supp")
-endif()
+add_executable(kelvo_dialogs_on_screen
+  ${dialogs_tests_dir}/dialogs_on_screen.cpp
+  ${dialogs_tests_dir}/glyph_check.cpp
+  ${dialogs_tests_dir}/x11_probe.cpp)
+target_link_libraries(kelvo_dialogs_on_screen PRIVATE kelvo_dialogs kelvo_desktop X11::X11)
+add_test(NAME dialogs_on_screen
+         COMMAND sh ${dialogs_tests_dir}/on_screen.sh $<TARGET_FILE:kelvo_dialogs_on_screen>
+                 ${CMAKE_CURRENT_BINARY_DIR}/dialog-screens)
+set_tests_properties(dialogs_on_screen PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
+                     ENVIRONMENT "LSAN_OPTIONS=suppressions=${dialogs_tests_dir}/lsan.supp")

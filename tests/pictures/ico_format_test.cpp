@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/pictures/ico_reader.h"
-#include "tray/pictures.h"
+#include "platform/pictures.h"
 
 namespace kelvo::test {
 namespace {

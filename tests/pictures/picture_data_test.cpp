@@ -7,7 +7,7 @@
 
 #include "res/picture_data.h"
 #include "tests/pictures/ico_reader.h"
-#include "tray/pictures.h"
+#include "platform/pictures.h"
 
 namespace kelvo::test {
 namespace {

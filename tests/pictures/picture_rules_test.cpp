@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/pictures/ico_reader.h"
-#include "tray/pictures.h"
+#include "platform/pictures.h"
 
 namespace kelvo::test {
 namespace {

@@ -22,7 +22,7 @@
 #include "core/status_text.h"
 #include "engine_fixture.h"
 #include "log/log_file.h"
-#include "platform/recording_platform.h"
+#include "platform/recording/recording_platform.h"
 #include "replay/replay.h"
 #include "soak_model.h"
 #include "warn/warnings.h"

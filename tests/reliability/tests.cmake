@@ -3,16 +3,6 @@
 include(GoogleTest)
 set(reliability_dir ${CMAKE_CURRENT_LIST_DIR})
 
-# The power-supply reader comes with the desktop build; without it the same
-# source is built here, so these tests run in every build.
-if(TARGET kelvo_sysfs_power)
-  set(reliability_sysfs kelvo_sysfs_power)
-else()
-  add_library(kelvo_reliability_sysfs STATIC ${CMAKE_SOURCE_DIR}/platform/sysfs_power.cpp)
-  target_include_directories(kelvo_reliability_sysfs PUBLIC ${CMAKE_SOURCE_DIR})
-  set(reliability_sysfs kelvo_reliability_sysfs)
-endif()
-
 add_executable(kelvo_reliability_tests
   ${reliability_dir}/isolation.cpp
   ${reliability_dir}/log_faults_test.cpp
@@ -21,7 +11,7 @@ add_executable(kelvo_reliability_tests
   ${reliability_dir}/time_test.cpp
 )
 target_include_directories(kelvo_reliability_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(kelvo_reliability_tests PRIVATE kelvo_replay_lib ${reliability_sysfs} GTest::gtest_main)
+target_link_libraries(kelvo_reliability_tests PRIVATE kelvo_replay_lib kelvo_sysfs_power GTest::gtest_main)
 gtest_discover_tests(kelvo_reliability_tests DISCOVERY_TIMEOUT 30)
 
 # 30 days of ticks, each one checked. Labelled so a quick run can leave it out

@@ -1,4 +1,4 @@
-#include "platform/sysfs_power.h"
+#include "platform/desktop/sysfs_power.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "tray/pictures.h"
+#include "platform/pictures.h"
 
 #include <array>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/recording_platform.h"
+#include "platform/recording/recording_platform.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "platform/sound_player.h"
+#include "platform/desktop/sound_player.h"
 
 #include <dlfcn.h>
 #include <pulse/simple.h>

@@ -1,4 +1,4 @@
-#include "platform/form_window.h"
+#include "platform/desktop/form_window.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QtGui/qguiapplication_platform.h>
 
-#include "platform/x11_window_hints.h"
+#include "platform/desktop/x11_window_hints.h"
 
 namespace kelvo {
 

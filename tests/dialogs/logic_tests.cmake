@@ -1,0 +1,5 @@
+# The dialogs' logic (placement, log commands, option table): no desktop.
+include(GoogleTest)
+add_executable(kelvo_dialog_logic_tests ${CMAKE_CURRENT_LIST_DIR}/dialog_logic_test.cpp)
+target_link_libraries(kelvo_dialog_logic_tests PRIVATE kelvo_dialog_logic kelvo_recording GTest::gtest_main)
+gtest_discover_tests(kelvo_dialog_logic_tests DISCOVERY_TIMEOUT 30)
