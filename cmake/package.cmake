@@ -17,9 +17,10 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 # Debian keeps manual pages and changelogs compressed, without a time stamp
 # in the header so that two builds give the same bytes.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man ${CMAKE_BINARY_DIR}/package)
 function(kelvo_gzip_file source output)
   add_custom_command(OUTPUT ${output}
-    COMMAND sh -c "\"$0\" -9n -c \"$1\" > \"$2\"" ${KELVO_GZIP} ${source} ${output}
+    COMMAND sh -c "\"$1\" -9n -c \"$2\" > \"$3\"" sh ${KELVO_GZIP} ${source} ${output}
     DEPENDS ${source} VERBATIM)
 endfunction()
 

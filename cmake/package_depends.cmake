@@ -6,7 +6,7 @@ file(STRINGS "${CPACK_KELVO_PROGRAM_LIST}" kelvo_programs)
 set(kelvo_work "${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/shlibdeps")
 # dpkg-shlibdeps wants to be run from a source package's top folder.
 file(MAKE_DIRECTORY "${kelvo_work}/debian")
-file(WRITE "${kelvo_work}/debian/control" "Source: kelvo\n\nPackage: kelvo\n")
+file(WRITE "${kelvo_work}/debian/control" "Source: kelvo\n\nPackage: kelvo\nArchitecture: any\n")
 execute_process(COMMAND dpkg-shlibdeps -O ${kelvo_programs}
                 WORKING_DIRECTORY "${kelvo_work}"
                 OUTPUT_VARIABLE kelvo_shlibs RESULT_VARIABLE kelvo_status ERROR_VARIABLE kelvo_errors)
