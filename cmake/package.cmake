@@ -24,18 +24,33 @@ function(kelvo_gzip_file source output)
     DEPENDS ${source} VERBATIM)
 endfunction()
 
-# kelvo_install_program(<target> <manual page>): the program in bin, its
-# manual page in section 1, and the program among those whose shared
-# libraries make the package's Depends.
+# kelvo_install_program(<target> <manual page> [NO_HELP]): the program in
+# bin, its manual page in section 1, the program among those whose shared
+# libraries make the package's Depends, and a test that keeps the page in
+# step with the program's --help (NO_HELP: a program without --help; only
+# the page is checked).
 function(kelvo_install_program target page)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "NO_HELP" "" "")
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  get_filename_component(source ${page} ABSOLUTE)
   get_filename_component(name ${page} NAME)
   set(packed ${CMAKE_BINARY_DIR}/man/${name}.gz)
-  get_filename_component(source ${page} ABSOLUTE)
   kelvo_gzip_file(${source} ${packed})
   add_custom_target(${target}-manual ALL DEPENDS ${packed})
   install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   set_property(GLOBAL APPEND PROPERTY KELVO_PACKAGE_PROGRAMS "$<TARGET_FILE:${target}>")
+  if(KELVO_TESTS)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    set(no_help "")
+    if(arg_NO_HELP)
+      set(no_help --no-help)
+    endif()
+    add_test(NAME manual_page_${target}
+             COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/package/manual_page_test.py
+                     --program $<TARGET_FILE:${target}> --page ${source} --version ${PROJECT_VERSION}
+                     ${no_help})
+    set_tests_properties(manual_page_${target} PROPERTIES SKIP_RETURN_CODE 77 LABELS package)
+  endif()
 endfunction()
 
 # The list dpkg-shlibdeps reads when cpack runs, written once every program
