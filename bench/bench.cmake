@@ -1,6 +1,6 @@
 find_package(benchmark REQUIRED)
 add_executable(kelvo_engine_bench bench/engine_bench.cpp bench/week_trace.cpp)
-target_link_libraries(kelvo_engine_bench PRIVATE kelvo_replay_lib benchmark::benchmark)
+target_link_libraries(kelvo_engine_bench PRIVATE kelvo_replay_lib kelvo_tune_lib benchmark::benchmark)
 add_executable(kelvo-make-week-trace bench/make_week_trace.cpp bench/week_trace.cpp)
 target_link_libraries(kelvo-make-week-trace PRIVATE kelvo_replay_lib)
 add_custom_target(bench

@@ -10,6 +10,7 @@
 #include "core/status_text.h"
 #include "platform/recording/recording_platform.h"
 #include "replay/replay.h"
+#include "tune/tune.h"
 
 namespace kelvo {
 namespace {
@@ -146,6 +147,23 @@ void BM_ReplayWeekToDevNull(benchmark::State& state) {
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(week.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReplayWeekToDevNull)->Unit(benchmark::kMillisecond);
+
+// kelvo-tune's whole work over the same week: every pair the settings
+// dialog offers, each a replay, measured against the trace's truth. Read it
+// against the single replay above.
+void BM_TuneWeekAllPairs(benchmark::State& state) {
+    const std::vector<TraceTick> week = WeekTrace();
+    TuneOptions options;
+    options.reserve = 5;  // the week runs down to 5% every day
+    TuneReport report;
+    std::string error;
+    for (auto _ : state) {
+        if (!RunTune(week, options, report, error)) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(report.pairs.data());
+    }
+    state.counters["pairs"] = static_cast<double>(report.pairs.size());
+}
+BENCHMARK(BM_TuneWeekAllPairs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvo

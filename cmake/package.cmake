@@ -6,6 +6,15 @@
 
 include(GNUInstallDirs)
 
+if(WIN32)
+  # The Windows build installs its programs alone: manual pages and the
+  # package are Debian's.
+  function(kelvo_install_program target page)
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endfunction()
+  return()
+endif()
+
 find_program(KELVO_GZIP gzip REQUIRED)
 
 set(KELVO_PACKAGE_MAINTAINER "Kelvo developers <maintainers@kelvo.invalid>"

@@ -1,6 +1,7 @@
 // Text inside the program is UTF-8. What goes to the desktop or into files
-// is in the "ANSI" code page: the locale's codeset, which on a Japanese
-// SJIS locale is CP932 and everywhere else is taken as UTF-8.
+// is in the "ANSI" code page: the locale's codeset (on Windows the system's
+// ANSI code page), which on a Japanese system is CP932 and everywhere else
+// is taken as UTF-8.
 #pragma once
 
 #include <string>
@@ -10,7 +11,8 @@ namespace kelvo {
 
 enum class CodePage { Utf8, Cp932 };
 
-// The code page of the current LC_CTYPE locale. Call setlocale first.
+// The code page of the current LC_CTYPE locale (call setlocale first); on
+// Windows, GetACP().
 CodePage LocaleCodePage();
 
 // "cp932", "shift_jis", "sjis", "utf-8", "utf8" (any case); false otherwise.

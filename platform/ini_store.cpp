@@ -1,10 +1,7 @@
 #include "platform/ini_store.h"
 
 #include "platform/ascii.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/os_files.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -59,45 +56,40 @@ void ForEachLine(std::string_view text, F f) {
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
     // Non-blocking, so that a pipe in the file's place cannot hold up the start.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = os::OpenForRead(path);
     if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::uintmax_t>(st.st_size) > IniStore::kMaxFileBytes) {
-        ::close(fd);
+    const std::int64_t size = os::RegularFileSize(fd);
+    if (size < 0 || static_cast<std::uintmax_t>(size) > IniStore::kMaxFileBytes) {
+        os::CloseFile(fd);
         return false;
     }
     out.clear();
     char buf[8192];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
+        const long n = os::ReadSome(fd, buf, sizeof buf);
         if (n < 0) {
-            ::close(fd);
+            os::CloseFile(fd);
             return false;
         }
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
         if (out.size() > IniStore::kMaxFileBytes) {
-            ::close(fd);
+            os::CloseFile(fd);
             return false;
         }
     }
-    ::close(fd);
+    os::CloseFile(fd);
     return true;
 }
 
 bool MakeDirectories(const std::string& dir) {
     if (dir.empty()) return true;
-    std::string partial;
-    std::size_t pos = 0;
-    while (pos != std::string::npos) {
-        pos = dir.find('/', pos + 1);
-        partial = dir.substr(0, pos);
-        if (partial.empty()) continue;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    return true;
+    // Each folder on the way in turn; only the last one decides, since a
+    // drive ("C:") or a network share's server name cannot be made.
+    for (std::size_t pos = 1; pos < dir.size(); ++pos)
+        if (os::IsPathSeparator(dir[pos]) && !os::IsPathSeparator(dir[pos - 1]))
+            (void)os::MakeDirectory(dir.substr(0, pos));
+    return os::MakeDirectory(dir);
 }
 
 }  // namespace
@@ -163,7 +155,7 @@ std::string IniUpdate(std::string_view text, std::string_view section, std::stri
 
 std::string IniStore::PathFor(std::string_view app) const {
     std::string path = directory_;
-    if (!path.empty() && path.back() != '/') path += '/';
+    if (!path.empty() && !os::IsPathSeparator(path.back())) path += '/';
     return path + std::string(app) + ".ini";
 }
 
@@ -178,31 +170,29 @@ bool IniStore::Write(std::string_view app, std::string_view section, std::string
                      std::string_view value) const {
     const std::string path = PathFor(app);
     std::string text;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
+    if (os::KindOf(path) != os::PathKind::Missing) {
         // An existing file we cannot read whole (too big, not a file) is
         // left alone rather than replaced by one key.
         if (!ReadWholeFile(path, text)) return false;
     }
     if (!MakeDirectories(directory_)) return false;
     const std::string updated = IniUpdate(text, section, key, value);
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string temp = path + ".tmp" + std::to_string(os::ProcessId());
+    const int fd = os::OpenForWrite(temp, true, os::Access::OwnerOnly);
     if (fd < 0) return false;
     std::size_t done = 0;
     bool ok = true;
     while (done < updated.size()) {
-        const ssize_t n = ::write(fd, updated.data() + done, updated.size() - done);
-        if (n < 0 && errno == EINTR) continue;
+        const long n = os::WriteSome(fd, updated.data() + done, updated.size() - done);
         if (n <= 0) {
             ok = false;
             break;
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::close(fd) != 0) ok = false;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (os::CloseFile(fd) != 0) ok = false;
+    if (!ok || !os::RenameOnto(temp, path)) {
+        os::RemoveFile(temp);
         return false;
     }
     return true;

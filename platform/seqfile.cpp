@@ -1,8 +1,6 @@
 #include "platform/seqfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/os_files.h"
 
 #include <cerrno>
 #include <charconv>
@@ -14,10 +12,9 @@ namespace {
 
 // The parent folder of `path` exists (or the path has none).
 bool ParentExists(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
+    const std::size_t slash = os::LastPathSeparator(path);
     if (slash == std::string::npos || slash == 0) return true;
-    struct stat st {};
-    return ::stat(path.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return os::KindOf(path.substr(0, slash)) == os::PathKind::Directory;
 }
 
 void AppendItems(std::initializer_list<FileItem> items, CodePage cp, std::string& line) {
@@ -47,14 +44,21 @@ int ErrorNumberFromErrno(int e, bool opening) {
         case EACCES:
         case EPERM:
         case EROFS:
-        case ETXTBSY: return err::kPermissionDenied;
+#ifdef ETXTBSY
+        case ETXTBSY:
+#endif
+            return err::kPermissionDenied;
         case ENOSPC:
+#ifdef EDQUOT  // no disk quotas on every system
         case EDQUOT:
+#endif
         case EFBIG: return err::kDiskFull;
         case EMFILE:
         case ENFILE: return err::kTooManyFiles;
         case EISDIR:
+#ifdef ELOOP
         case ELOOP:
+#endif
         case EBUSY: return err::kPathFileAccess;
         case ENAMETOOLONG:
         case EBADF:
@@ -65,7 +69,7 @@ int ErrorNumberFromErrno(int e, bool opening) {
 
 SequentialFiles::~SequentialFiles() {
     for (int& fd : fds_)
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) os::CloseFile(fd);
 }
 
 int* SequentialFiles::Slot(int fileNumber) {
@@ -86,14 +90,14 @@ void SequentialFiles::Kill(std::string_view path) {
         errors_.Raise(err::kBadFileNameOrNumber);
         return;
     }
-    struct stat st {};
     // Deletes files (and links) only: a log named after a folder, a device
     // such as /dev/null or a pipe must not take them away.
-    if (::lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    const os::PathKind kind = os::KindOf(name);
+    if (kind == os::PathKind::Directory || kind == os::PathKind::Other) {
         errors_.Raise(err::kPathFileAccess);
         return;
     }
-    if (::unlink(name.c_str()) != 0) errors_.Raise(ErrorNumberFromErrno(errno, false));
+    if (os::RemoveFile(name) != 0) errors_.Raise(ErrorNumberFromErrno(errno, false));
 }
 
 void SequentialFiles::Open(int fileNumber, std::string_view path, OpenMode mode) {
@@ -111,15 +115,15 @@ void SequentialFiles::Open(int fileNumber, std::string_view path, OpenMode mode)
         errors_.Raise(err::kBadFileNameOrNumber);
         return;
     }
-    // Non-blocking, so that a pipe nobody reads fails at once instead of
-    // holding up the tick; regular files are not affected by it.
-    const int flags =
-        O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (mode == OpenMode::Output ? O_TRUNC : O_APPEND);
-    const int fd = ::open(name.c_str(), flags, 0666);
+    const int fd = os::OpenForWrite(name, mode == OpenMode::Output);
     if (fd < 0) {
         const int e = errno;
-        errors_.Raise(e == ENOENT && ParentExists(name) ? err::kFileNotFound
-                                                        : ErrorNumberFromErrno(e, true));
+        // Some systems refuse a folder as "access denied"; it is the same
+        // path/file access error everywhere.
+        if (os::KindOf(name) == os::PathKind::Directory)
+            errors_.Raise(err::kPathFileAccess);
+        else
+            errors_.Raise(e == ENOENT && ParentExists(name) ? err::kFileNotFound : ErrorNumberFromErrno(e, true));
         return;
     }
     *slot = fd;
@@ -136,15 +140,13 @@ void SequentialFiles::WriteLine(int fileNumber, std::initializer_list<FileItem> 
     // One write call per line: an appended line lands whole or not at all
     // as far as the file system allows. When a full disk takes only part
     // of it, that part is cut off again, so the file never holds half a line.
-    struct stat before {};
-    const bool sized = ::fstat(*slot, &before) == 0 && S_ISREG(before.st_mode);
+    const std::int64_t before = os::RegularFileSize(*slot);
     std::size_t done = 0;
     while (done < line_.size()) {
-        const ssize_t n = ::write(*slot, line_.data() + done, line_.size() - done);
+        const long n = os::WriteSome(*slot, line_.data() + done, line_.size() - done);
         if (n < 0) {
-            if (errno == EINTR) continue;
             const int e = errno;
-            if (done > 0 && sized) (void)::ftruncate(*slot, before.st_size);
+            if (done > 0 && before >= 0) (void)os::TruncateTo(*slot, before);
             errors_.Raise(ErrorNumberFromErrno(e, false));
             return;
         }
@@ -160,7 +162,7 @@ void SequentialFiles::Close(int fileNumber) {
     }
     const int fd = *slot;
     *slot = -1;
-    if (::close(fd) != 0 && errno != EINTR) errors_.Raise(ErrorNumberFromErrno(errno, false));
+    if (os::CloseFile(fd) != 0) errors_.Raise(ErrorNumberFromErrno(errno, false));
 }
 
 std::string SequentialFiles::FormatLine(std::initializer_list<FileItem> items, CodePage cp) {

@@ -8,6 +8,7 @@
 #include "log/log_file.h"
 #include "platform/recording/recording_platform.h"
 #include "replay/json_writer.h"
+#include "replay/session.h"
 #include "settings/settings.h"
 #include "platform/pictures.h"
 
@@ -202,33 +203,21 @@ std::string ParseReplayArguments(int argc, char** argv, ReplayOptions& options, 
 
 ReplayResult RunReplay(const ReplayOptions& options, const std::vector<TraceTick>& ticks, std::FILE* out) {
     ReplayResult result;
-    RecordingPlatform platform(options.codePage.value_or(LocaleCodePage()));
-    // The options reach the monitor the way stored settings do.
-    const std::string& app = platform.app.exeName;
-    platform.SaveSetting(app, kSettingsSection, "Step", options.step);
-    platform.SaveSetting(app, kSettingsSection, "Count", options.count);
-    platform.SaveSetting(app, kSettingsSection, "Reserve", options.reserve);
-    platform.SaveSetting(app, kSettingsSection, "Talk", options.talk ? "True" : "False");
-    platform.SaveSetting(app, kSettingsSection, "Window", options.window ? "True" : "False");
-    platform.ClearRecords();
-    if (!ticks.empty()) platform.SetClock(ticks.front().clock);
+    const SessionSettings settings{options.step, options.count, options.reserve, options.talk, options.window};
+    std::optional<float> firstClock;
+    if (!ticks.empty()) firstClock = ticks.front().clock;
+    ReplaySession session(settings, options.codePage.value_or(LocaleCodePage()), firstClock);
+    Engine& engine = session.engine;
+    RecordingPlatform& platform = session.platform;
 
-    Engine engine(platform);
     JsonOut json(out);
-    InitMonitor(engine);
-    DisplayIcon(engine);
     WriteRecord(json, 0, "start", engine, nullptr, platform);
     if (options.logFile && options.logAfter == 0) result.logError = StartLogging(engine, options);
 
-    TickReport report;
-    long tickNumber = 0;
     for (const TraceTick& t : ticks) {
-        ++tickNumber;
-        platform.ClearRecords();
-        platform.SetPower(t.acLine, t.percent);
-        platform.SetClock(t.clock);
-        Tick(engine, report);
-        WriteRecord(json, tickNumber, TickPathName(report.path), engine, &report, platform);
+        session.Feed(t);
+        const long tickNumber = session.ticksFed;
+        WriteRecord(json, tickNumber, TickPathName(session.report.path), engine, &session.report, platform);
         if (options.logFile && options.logAfter == tickNumber) result.logError = StartLogging(engine, options);
         if (json.Failed()) break;
     }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -45,8 +46,16 @@ private:
 // A scratch folder removed at the end of the test.
 struct TempDir {
     TempDir() {
-        std::string templ = (std::filesystem::temp_directory_path() / "kelvo-test-XXXXXX").string();
-        path = mkdtemp(templ.data());
+        // A fresh name made here, since not every system has mkdtemp.
+        std::random_device random;
+        const auto base = std::filesystem::temp_directory_path();
+        for (;;) {
+            const auto candidate = base / ("kelvo-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) {
+                path = candidate.generic_string();
+                return;
+            }
+        }
     }
     ~TempDir() {
         std::error_code ec;

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include "engine_fixture.h"
 #include "platform/ini_store.h"
 
@@ -45,7 +43,7 @@ TEST(IniStoreFiles, WritesCreatesFoldersAndRefusesWhatItCannotRead) {
 
     // A file too large to be settings is neither read nor overwritten.
     const IniStore big(dir.path);
-    { std::ofstream(big.PathFor("big")) << "[BATTERY]\nStep=3\n" << std::string(IniStore::kMaxFileBytes, ';'); }
+    { std::ofstream(big.PathFor("big"), std::ios::binary) << "[BATTERY]\nStep=3\n" << std::string(IniStore::kMaxFileBytes, ';'); }
     EXPECT_EQ(big.Read("big", "BATTERY", "Step"), std::nullopt);
     EXPECT_FALSE(big.Write("big", "BATTERY", "Step", "1"));
     EXPECT_GT(std::filesystem::file_size(big.PathFor("big")), IniStore::kMaxFileBytes);

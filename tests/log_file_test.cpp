@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include "engine_fixture.h"
 #include "log/log_file.h"
 
@@ -76,7 +74,7 @@ TEST_F(LogTest, MemoForms) {
 }
 
 TEST_F(LogTest, StartReplacesAnExistingFile) {
-    { std::ofstream(S().LogFile) << "old line\r\n"; }
+    { std::ofstream(S().LogFile, std::ios::binary) << "old line\r\n"; }
     ASSERT_EQ(StartAt(10), 0);
     EXPECT_EQ(ReadFile(S().LogFile).find("old"), std::string::npos);
 }
@@ -132,7 +130,7 @@ TEST_F(LogTest, ElapsedSecondsAndRateField) {
 }
 
 TEST_F(LogTest, NothingIsWrittenWhileLoggingIsOff) {
-    { std::ofstream(S().LogFile) << "keep\r\n"; }
+    { std::ofstream(S().LogFile, std::ios::binary) << "keep\r\n"; }
     WriteLog(engine);
     EXPECT_EQ(ReadFile(S().LogFile), "keep\r\n");
     StopLog(engine);

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "engine_fixture.h"
 #include "platform/seqfile.h"
 
@@ -49,8 +46,12 @@ TEST_F(FilesTest, OutputTruncatesAndAppendAdds) {
 TEST_F(FilesTest, ErrorNumbers) {
     const std::string readOnly = dir / "ro.csv";
     { std::ofstream(readOnly) << "x"; }
-    ::chmod(readOnly.c_str(), 0444);
-    const bool root = ::geteuid() == 0;  // root writes read-only files anyway
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
+    // Root (and wine run as root) writes read-only files anyway.
+    const bool root = std::ofstream(readOnly, std::ios::app).good();
+    // The system's own spelling of a path: backslashes on Windows.
+    const std::string nativeMissing = std::filesystem::path(dir / "no/f.csv").make_preferred().string();
 
     struct Case {
         const char* what;
@@ -60,6 +61,9 @@ TEST_F(FilesTest, ErrorNumbers) {
     };
     const Case cases[] = {
         {"missing folder", dir / "no/f.csv", 76, 52},
+        {"missing folder, native separators", nativeMissing, 76, 52},
+        {"missing file in a native folder path", std::filesystem::path(dir.path).make_preferred().string() + "/f.csv",
+         0, 0},
         {"empty name", "", 52, 52},
         {"a folder", dir.path, 75, 52},
         {"full disk", "/dev/full", 0, 61},

@@ -1,0 +1,47 @@
+// The handful of file-system calls the engine's files need, one set per
+// operating system (platform/posix/, platform/win32/), chosen by the build.
+// Everything above this header is the same code on every system. Calls that
+// fail return -1 (or false) with errno set, as the C library does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kelvo::os {
+
+bool IsPathSeparator(char c);
+// Position of the last folder separator of `path`, or npos.
+std::size_t LastPathSeparator(std::string_view path);
+
+enum class PathKind { Missing, File, Link, Directory, Other };
+// What is at `path`, without following a link.
+PathKind KindOf(const std::string& path);
+
+// Files are opened for bytes as they are (no line-end translation), not
+// inherited by child processes, and, where the system has it, non-blocking,
+// so that a pipe nobody reads fails at once.
+enum class Access { Everyone, OwnerOnly };  // of a file the open creates
+int OpenForWrite(const std::string& path, bool truncate, Access access = Access::Everyone);  // else appends
+// A reader that may wait (a pipe given as the trace) says so.
+int OpenForRead(const std::string& path, bool mayBlock = false);
+// The size of the open file when it is a regular file, else -1.
+std::int64_t RegularFileSize(int fd);
+// One write or read call, retried when a signal interrupted it.
+long WriteSome(int fd, const char* data, std::size_t size);
+long ReadSome(int fd, char* data, std::size_t size);
+bool TruncateTo(int fd, std::int64_t size);
+int CloseFile(int fd);
+int RemoveFile(const std::string& path);
+
+// Creates one folder; true when a folder is there afterwards.
+bool MakeDirectory(const std::string& path);
+// Renames `from` onto `to`, replacing a file that is there.
+bool RenameOnto(const std::string& from, const std::string& to);
+int ProcessId();
+
+// Standard input and output carry bytes as they are.
+void UseBinaryStdio();
+
+}  // namespace kelvo::os

@@ -1,0 +1,79 @@
+#include "platform/os_files.h"
+
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace kelvo::os {
+
+bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::size_t LastPathSeparator(std::string_view path) { return path.find_last_of("/\\"); }
+
+PathKind KindOf(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return PathKind::Link;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Directory;
+    if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::Other;
+    return PathKind::File;
+}
+
+// A profile folder is the user's own already: no access list of our own.
+int OpenForWrite(const std::string& path, bool truncate, Access) {
+    // Binary: the log's CR LF would otherwise become CR CR LF.
+    return ::_open(path.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | (truncate ? _O_TRUNC : _O_APPEND),
+                   _S_IREAD | _S_IWRITE);
+}
+
+int OpenForRead(const std::string& path, bool) { return ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
+
+std::int64_t RegularFileSize(int fd) {
+    struct _stat64 st {};
+    if (::_fstat64(fd, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return -1;
+    return st.st_size;
+}
+
+long WriteSome(int fd, const char* data, std::size_t size) {
+    const unsigned int chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(size);
+    return ::_write(fd, data, chunk);
+}
+
+long ReadSome(int fd, char* data, std::size_t size) {
+    const unsigned int chunk = size > (1u << 30) ? (1u << 30) : static_cast<unsigned int>(size);
+    return ::_read(fd, data, chunk);
+}
+
+bool TruncateTo(int fd, std::int64_t size) { return ::_chsize_s(fd, size) == 0; }
+
+int CloseFile(int fd) { return ::_close(fd); }
+
+int RemoveFile(const std::string& path) { return ::_unlink(path.c_str()); }
+
+bool MakeDirectory(const std::string& path) {
+    if (::_mkdir(path.c_str()) == 0) return true;
+    // A drive ("C:") or an existing folder.
+    return KindOf(path) == PathKind::Directory;
+}
+
+bool RenameOnto(const std::string& from, const std::string& to) {
+    // rename() refuses an existing target here.
+    if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    errno = EACCES;
+    return false;
+}
+
+int ProcessId() { return ::_getpid(); }
+
+void UseBinaryStdio() {
+    ::_setmode(::_fileno(stdin), _O_BINARY);
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+}
+
+}  // namespace kelvo::os

@@ -1,0 +1,65 @@
+// The replay loop shared by kelvo-replay and the tools built on it: the
+// monitor's own code on the recording platform, fed one trace tick at a
+// time, with the settings given as the store would hold them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/monitor.h"
+#include "platform/codepage.h"
+#include "platform/recording/recording_platform.h"
+#include "replay/trace.h"
+
+namespace kelvo {
+
+struct SessionSettings {
+    std::string step = "1";
+    std::string count = "7";
+    std::string reserve = "0";
+    bool talk = false;
+    bool window = false;
+};
+
+class ReplaySession {
+public:
+    // Stores the settings, sets the clock to the first tick's (when there is
+    // one), then starts the monitor as the main form's load does.
+    ReplaySession(const SessionSettings& settings, CodePage codePage, std::optional<float> firstClock);
+    ReplaySession(const ReplaySession&) = delete;
+    ReplaySession& operator=(const ReplaySession&) = delete;
+
+    // One tick: the records of the previous one are dropped first, so after
+    // Feed the platform holds exactly what this tick did.
+    void Feed(const TraceTick& tick);
+
+    RecordingPlatform platform;
+    Engine engine{platform};
+    TickReport report;
+    long ticksFed = 0;
+};
+
+// Trace clocks on one time line: seconds since the first tick, a clock that
+// goes back counted as a pass through midnight.
+class ClockUnwrapper {
+public:
+    double Next(float clock) {
+        if (!started_) {
+            started_ = true;
+            last_ = clock;
+            return 0;
+        }
+        double delta = static_cast<double>(clock) - static_cast<double>(last_);
+        if (delta < 0) delta += 86400;
+        last_ = clock;
+        elapsed_ += delta;
+        return elapsed_;
+    }
+
+private:
+    bool started_ = false;
+    float last_ = 0;
+    double elapsed_ = 0;
+};
+
+}  // namespace kelvo

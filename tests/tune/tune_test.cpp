@@ -1,0 +1,156 @@
+// kelvo-tune against traces whose true answers are known by construction.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tune/tune.h"
+#include "tune/tune_format.h"
+
+namespace kelvo {
+namespace {
+
+// One tick a second from 1000 s: on battery, the level falling one percent
+// each `secondsPerPercent(level)` seconds from `from` down to `to`, held
+// there for `hold` ticks; then `acTicks` ticks on AC power.
+template <typename Rate>
+std::vector<TraceTick> Discharge(int from, int to, Rate secondsPerPercent, int hold = 10, int acTicks = 0) {
+    std::vector<TraceTick> ticks;
+    float clock = 1000;
+    auto emit = [&](std::uint8_t ac, int percent) {
+        ticks.push_back({clock, ac, static_cast<std::uint8_t>(percent)});
+        clock += 1;
+        if (clock >= 86400) clock -= 86400;
+    };
+    for (int level = from; level > to; --level)
+        for (int s = 0; s < secondsPerPercent(level); ++s) emit(0, level);
+    for (int s = 0; s < hold; ++s) emit(0, to);
+    for (int s = 0; s < acTicks; ++s) emit(1, to);
+    return ticks;
+}
+
+const PairResult& PairOf(const TuneReport& report, std::int16_t step, std::int16_t count) {
+    for (const PairResult& r : report.pairs)
+        if (r.pair.step == step && r.pair.count == count) return r;
+    ADD_FAILURE() << "no pair " << step << "/" << count;
+    return report.pairs.front();
+}
+
+TEST(TuneTest, PairsAreTheDialogsStepsTimesCounts) {
+    const std::vector<TunePair> expected{{1, 7}, {1, 5}, {1, 3}, {3, 7}, {3, 5}, {3, 3}, {5, 7}, {5, 5}, {5, 3}};
+    EXPECT_EQ(DialogPairs(), expected);
+}
+
+// A constant 120 s per percent: every change point's estimate is the truth,
+// and the count-down keeps it so, whatever the step and count.
+TEST(TuneTest, ConstantRateIsExactForEveryPair) {
+    for (std::int16_t reserve : {0, 5, 10}) {
+        SCOPED_TRACE(reserve);
+        const auto ticks = Discharge(100, reserve, [](int) { return 120; });
+        TuneReport report;
+        std::string error;
+        ASSERT_TRUE(RunTune(ticks, {{1, 7}, reserve}, report, error)) << error;
+        ASSERT_EQ(report.discharges.size(), 1u);
+        EXPECT_DOUBLE_EQ(report.discharges[0].reserveSeconds, (100 - reserve) * 120.0);
+        ASSERT_EQ(report.pairs.size(), 9u);
+        for (const PairResult& r : report.pairs) {
+            SCOPED_TRACE(testing::Message() << "step " << r.pair.step << " count " << r.pair.count);
+            EXPECT_GT(r.shownTicks, 0u);
+            EXPECT_DOUBLE_EQ(r.meanErrorMinutes.value_or(-1), 0);
+            EXPECT_DOUBLE_EQ(r.p90ErrorMinutes.value_or(-1), 0);
+            for (const WarningResult& w : r.warnings) {
+                ASSERT_EQ(w.leadMinutes.size(), 1u) << w.minutes;
+                EXPECT_DOUBLE_EQ(w.leadMinutes[0].value_or(-99), 0) << w.minutes << "-minute warning";
+            }
+        }
+        // A tie keeps the settings in force.
+        EXPECT_EQ(report.best, report.currentIndex);
+    }
+}
+
+// The load rises: 200 s per percent down to 25%, then 60 s per percent, so
+// 25 minutes are left when it changes. The short average follows the new
+// rate first; the long one stays hopeful and warns later.
+TEST(TuneTest, StepChangeOfLoadFavoursAShortCount) {
+    const auto ticks = Discharge(100, 0, [](int level) { return level > 25 ? 200 : 60; });
+    TuneReport report;
+    std::string error;
+    ASSERT_TRUE(RunTune(ticks, {{1, 7}, 0}, report, error)) << error;
+    ASSERT_TRUE(report.best);
+    EXPECT_EQ(report.pairs[*report.best].pair.count, 3);
+    for (std::int16_t step : {1, 3, 5}) {
+        SCOPED_TRACE(step);
+        const double mean3 = PairOf(report, step, 3).meanErrorMinutes.value();
+        const double mean7 = PairOf(report, step, 7).meanErrorMinutes.value();
+        EXPECT_LT(mean3, mean7);
+    }
+    // The true 30-minute moment came before the change, so every pair is
+    // late; Count 7, still averaging in 200 s per percent, the latest.
+    const auto lead30 = [&](std::int16_t count) {
+        const WarningResult& w = PairOf(report, 1, count).warnings[0];
+        EXPECT_EQ(w.leadMinutes.size(), 1u);
+        return w.leadMinutes.empty() ? 0 : w.leadMinutes[0].value_or(0);
+    };
+    EXPECT_LT(lead30(7), lead30(3));
+    EXPECT_LT(lead30(3), 0);
+    EXPECT_NE(TuneVerdict(report).find("less than the current step 1, count 7"), std::string::npos)
+        << TuneVerdict(report);
+}
+
+TEST(TuneTest, TraceThatNeverReachesTheReserveIsRefused) {
+    const struct {
+        const char* name;
+        std::vector<TraceTick> ticks;
+        std::int16_t reserve;
+    } cases[] = {
+        {"empty", {}, 0},
+        {"stops above the reserve", Discharge(100, 20, [](int) { return 30; }), 10},
+        {"reaches it only on AC power", Discharge(100, 20, [](int) { return 30; }, 0, 50), 20},
+        {"negative reserve", Discharge(100, 0, [](int) { return 30; }), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TuneReport report;
+        std::string error;
+        EXPECT_FALSE(RunTune(c.ticks, {{1, 7}, c.reserve}, report, error));
+        EXPECT_NE(error.find("never reaches the reserve of " + std::to_string(c.reserve) + "%"), std::string::npos)
+            << error;
+    }
+}
+
+// A spell on battery that starts 10 minutes before the reserve gives the
+// 30- and 15-minute warnings no chance to be on time: they are not counted.
+TEST(TuneTest, WarningsCountOnlyWhereTheSpellAllowedThem) {
+    const auto ticks = Discharge(15, 5, [](int) { return 60; });
+    TuneReport report;
+    std::string error;
+    ASSERT_TRUE(RunTune(ticks, {{1, 7}, 5}, report, error)) << error;
+    const PairResult& r = PairOf(report, 1, 7);
+    EXPECT_TRUE(r.warnings[0].discharges.empty());
+    EXPECT_TRUE(r.warnings[1].discharges.empty());
+    EXPECT_EQ(r.warnings[2].discharges.size(), 1u);
+}
+
+// Settings outside the dialog's lists are compared too, but never offered.
+TEST(TuneTest, CurrentPairOutsideTheDialogIsComparedNotOffered) {
+    const auto ticks = Discharge(100, 0, [](int level) { return level > 25 ? 200 : 60; });
+    TuneReport report;
+    std::string error;
+    ASSERT_TRUE(RunTune(ticks, {{2, 4}, 0}, report, error)) << error;
+    ASSERT_EQ(report.pairs.size(), 10u);
+    const PairResult& current = report.pairs.back();
+    EXPECT_EQ(current.pair, (TunePair{2, 4}));
+    EXPECT_TRUE(current.current);
+    EXPECT_FALSE(current.offered);
+    EXPECT_EQ(report.currentIndex, 9u);
+    ASSERT_TRUE(report.best);
+    EXPECT_TRUE(report.pairs[*report.best].offered);
+
+    const auto json = nlohmann::json::parse(TuneJson(report, "t.csv"));
+    EXPECT_EQ(json["current"]["step"], 2);
+    EXPECT_EQ(json["pairs"].size(), 10u);
+    EXPECT_EQ(json["pairs"][9]["offered"], false);
+    EXPECT_EQ(json["best"]["count"], report.pairs[*report.best].pair.count);
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,211 @@
+#include "tune/tune.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "replay/session.h"
+#include "settings/config_options.h"
+
+namespace kelvo {
+
+namespace {
+
+const ConfigGroup& GroupOf(std::int16_t MonitorState::*field) {
+    for (const ConfigGroup& g : kConfigGroups)
+        if (g.field == field) return g;
+    return kConfigGroups.front();  // not reached: both groups are in the table
+}
+
+// The truth every pair is measured against, worked out once per trace.
+struct Truth {
+    std::vector<double> seconds;  // each tick on one time line
+    // Per tick: the time the level first reached the reserve, later in the
+    // same spell on battery; NaN when it did not.
+    std::vector<double> reserveAt;
+    // Per tick: the index of its discharge, or -1.
+    std::vector<int> discharge;
+    std::vector<Discharge> discharges;
+};
+
+Truth FindTruth(const std::vector<TraceTick>& ticks, std::int16_t reserve) {
+    const std::size_t n = ticks.size();
+    Truth truth;
+    truth.seconds.resize(n);
+    ClockUnwrapper unwrap;
+    for (std::size_t i = 0; i < n; ++i) truth.seconds[i] = unwrap.Next(ticks[i].clock);
+
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    truth.reserveAt.assign(n, kNone);
+    double next = kNone;
+    for (std::size_t i = n; i-- > 0;) {
+        if (ticks[i].acLine != 0)
+            next = kNone;
+        else if (ticks[i].percent <= reserve)
+            next = truth.seconds[i];
+        truth.reserveAt[i] = next;
+    }
+
+    truth.discharge.assign(n, -1);
+    for (std::size_t i = 0; i < n;) {
+        if (ticks[i].acLine != 0) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < n && ticks[end].acLine == 0) ++end;
+        if (!std::isnan(truth.reserveAt[i])) {
+            const int index = static_cast<int>(truth.discharges.size());
+            truth.discharges.push_back({truth.seconds[i], truth.reserveAt[i]});
+            std::fill(truth.discharge.begin() + static_cast<std::ptrdiff_t>(i),
+                      truth.discharge.begin() + static_cast<std::ptrdiff_t>(end), index);
+        }
+        i = end;
+    }
+    return truth;
+}
+
+// Which warning a tick gave, from the latches it set: a warning sets its own
+// latch and those of the longer ones, so the shortest newly set one is it.
+// Index into kWarningMinutes, or -1.
+int WarningGiven(const AlarmLatches& before, const AlarmLatches& after) {
+    if (before.Warned5 == 0 && after.Warned5 != 0) return 2;
+    if (before.Warned15 == 0 && after.Warned15 != 0) return 1;
+    if (before.Warned30 == 0 && after.Warned30 != 0) return 0;
+    return -1;
+}
+
+std::string Decimal(std::int16_t value) { return std::to_string(value); }
+
+PairResult ReplayPair(const std::vector<TraceTick>& ticks, const Truth& truth, TunePair pair,
+                      std::int16_t reserve, const std::function<void(std::size_t)>& tickProgress) {
+    PairResult result;
+    result.pair = pair;
+    const std::size_t discharges = truth.discharges.size();
+    // Per warning and discharge: where its result goes, or -1 when the
+    // spell began after the warning's true moment.
+    std::array<std::vector<int>, kWarningMinutes.size()> slot;
+    for (std::size_t w = 0; w < kWarningMinutes.size(); ++w) {
+        WarningResult& warning = result.warnings[w];
+        warning.minutes = kWarningMinutes[w];
+        slot[w].assign(discharges, -1);
+        for (std::size_t d = 0; d < discharges; ++d) {
+            const Discharge& spell = truth.discharges[d];
+            if (spell.startSeconds > spell.reserveSeconds - warning.minutes * 60.0) continue;
+            slot[w][d] = static_cast<int>(warning.discharges.size());
+            warning.discharges.push_back(d);
+        }
+        warning.leadMinutes.assign(warning.discharges.size(), std::nullopt);
+    }
+
+    // Sounds and windows off: the latches move exactly as with them on, and
+    // nothing is played or opened to record.
+    const SessionSettings settings{Decimal(pair.step), Decimal(pair.count), Decimal(reserve), false, false};
+    std::optional<float> firstClock;
+    if (!ticks.empty()) firstClock = ticks.front().clock;
+    ReplaySession session(settings, CodePage::Utf8, firstClock);
+    const MonitorState& state = session.engine.state;
+
+    std::vector<float> errors;
+    errors.reserve(ticks.size() / 2);
+    double errorSum = 0;
+    constexpr std::size_t kProgressEvery = 1 << 16;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const AlarmLatches before = state.AlarmFlags;
+        session.Feed(ticks[i]);
+        const double now = truth.seconds[i];
+        const double reserveAt = truth.reserveAt[i];
+        // Ticks already at the reserve have nothing left to estimate.
+        if (reserveAt > now && state.LastACLine == 0) {
+            ++result.truthTicks;
+            if (state.Remaining > 0) {
+                const double error = std::fabs(static_cast<double>(state.Remaining) - (reserveAt - now));
+                errors.push_back(static_cast<float>(error));
+                errorSum += error;
+            }
+        }
+        const int given = WarningGiven(before, state.AlarmFlags);
+        const int discharge = truth.discharge[i];
+        if (given >= 0 && discharge >= 0) {
+            const auto w = static_cast<std::size_t>(given);
+            const auto d = static_cast<std::size_t>(discharge);
+            if (slot[w][d] >= 0) {
+                std::optional<double>& lead = result.warnings[w].leadMinutes[static_cast<std::size_t>(slot[w][d])];
+                const double trueMoment = truth.discharges[d].reserveSeconds - kWarningMinutes[w] * 60.0;
+                if (!lead) lead = (trueMoment - now) / 60;
+            }
+        }
+        if (tickProgress && (i + 1) % kProgressEvery == 0) tickProgress(kProgressEvery);
+    }
+    if (tickProgress) tickProgress(ticks.size() % kProgressEvery);
+
+    result.shownTicks = errors.size();
+    if (!errors.empty()) {
+        result.meanErrorMinutes = errorSum / static_cast<double>(errors.size()) / 60;
+        // Nearest rank: the smallest error that at least 90% of the ticks
+        // stay within.
+        const std::size_t rank = (errors.size() * 9 + 9) / 10 - 1;
+        std::nth_element(errors.begin(), errors.begin() + static_cast<std::ptrdiff_t>(rank), errors.end());
+        result.p90ErrorMinutes = static_cast<double>(errors[rank]) / 60;
+    }
+    return result;
+}
+
+}  // namespace
+
+std::vector<TunePair> DialogPairs() {
+    const ConfigGroup& steps = GroupOf(&MonitorState::Step);
+    const ConfigGroup& counts = GroupOf(&MonitorState::Count);
+    std::vector<TunePair> pairs;
+    for (int s = 0; s < steps.optionCount; ++s)
+        for (int c = 0; c < counts.optionCount; ++c)
+            pairs.push_back({steps.options[static_cast<std::size_t>(s)].value,
+                             counts.options[static_cast<std::size_t>(c)].value});
+    return pairs;
+}
+
+bool RunTune(const std::vector<TraceTick>& ticks, const TuneOptions& options, TuneReport& report,
+             std::string& error, const TuneProgress& progress) {
+    report = TuneReport{};
+    report.reserve = options.reserve;
+    report.ticks = ticks.size();
+    const Truth truth = FindTruth(ticks, options.reserve);
+    if (truth.discharges.empty()) {
+        error = "the level never reaches the reserve of " + std::to_string(options.reserve) +
+                "% on battery, so there is no true time left to measure the estimates against";
+        return false;
+    }
+    report.discharges = truth.discharges;
+
+    std::vector<TunePair> pairs = DialogPairs();
+    const bool currentOffered = std::find(pairs.begin(), pairs.end(), options.current) != pairs.end();
+    if (!currentOffered) pairs.push_back(options.current);
+
+    const double totalTicks = static_cast<double>(ticks.size()) * static_cast<double>(pairs.size());
+    std::size_t doneTicks = 0;
+    const auto tickProgress = [&](std::size_t n) {
+        doneTicks += n;
+        if (progress && totalTicks > 0) progress(static_cast<double>(doneTicks) / totalTicks);
+    };
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        PairResult result = ReplayPair(ticks, truth, pairs[p], options.reserve, tickProgress);
+        result.current = pairs[p] == options.current;
+        result.offered = currentOffered || p + 1 < pairs.size();
+        if (result.current) report.currentIndex = p;
+        report.pairs.push_back(std::move(result));
+    }
+
+    for (std::size_t p = 0; p < report.pairs.size(); ++p) {
+        const PairResult& r = report.pairs[p];
+        if (!r.offered || !r.meanErrorMinutes) continue;
+        if (!report.best || *r.meanErrorMinutes < *report.pairs[*report.best].meanErrorMinutes) report.best = p;
+    }
+    // A tie with the settings in force is no reason to change them.
+    const PairResult& current = report.pairs[report.currentIndex];
+    if (report.best && current.offered && current.meanErrorMinutes &&
+        *current.meanErrorMinutes == *report.pairs[*report.best].meanErrorMinutes)
+        report.best = report.currentIndex;
+    return true;
+}
+
+}  // namespace kelvo

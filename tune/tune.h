@@ -1,0 +1,80 @@
+// kelvo-tune: a trace replayed under every Step and Count the settings
+// dialog offers, each estimate held against the moment the level really
+// reached the reserve.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "replay/trace.h"
+
+namespace kelvo {
+
+struct TunePair {
+    std::int16_t step = 1;
+    std::int16_t count = 7;
+    friend bool operator==(const TunePair&, const TunePair&) = default;
+};
+
+// The settings dialog's Step options times its Count options, in the
+// dialog's order.
+std::vector<TunePair> DialogPairs();
+
+inline constexpr std::array<int, 3> kWarningMinutes{30, 15, 5};
+
+// One warning over the discharges whose spell on battery began before its
+// true moment (the reserve less `minutes`): a spell that starts later gives
+// it no chance to come on time.
+struct WarningResult {
+    int minutes = 0;
+    std::vector<std::size_t> discharges;  // indexes into TuneReport::discharges
+    // Per discharge above: how many minutes before the true moment it fired;
+    // negative when late, nullopt when it did not fire in that spell.
+    std::vector<std::optional<double>> leadMinutes;
+};
+
+struct PairResult {
+    TunePair pair;
+    bool current = false;      // the settings in force
+    bool offered = true;       // one of the dialog's pairs
+    std::size_t truthTicks = 0;  // ticks on battery with a known true time left
+    std::size_t shownTicks = 0;  // of those, the ticks that showed an estimate
+    std::optional<double> meanErrorMinutes;
+    std::optional<double> p90ErrorMinutes;
+    std::array<WarningResult, kWarningMinutes.size()> warnings;
+};
+
+// A spell on battery in which the level reached the reserve.
+struct Discharge {
+    double startSeconds = 0;    // since the trace's first tick
+    double reserveSeconds = 0;  // the first tick at or below the reserve
+};
+
+struct TuneOptions {
+    TunePair current;
+    std::int16_t reserve = 0;
+};
+
+struct TuneReport {
+    std::int16_t reserve = 0;
+    std::size_t ticks = 0;
+    std::vector<Discharge> discharges;
+    std::vector<PairResult> pairs;  // the dialog's pairs, then the current one if it is not among them
+    std::optional<std::size_t> best;  // the pair with the least mean error
+    std::size_t currentIndex = 0;
+};
+
+// Called now and then with the share of the work done, 0..1.
+using TuneProgress = std::function<void(double)>;
+
+// False, with a message, when the trace never reaches the reserve on
+// battery: there is then nothing to hold the estimates against.
+bool RunTune(const std::vector<TraceTick>& ticks, const TuneOptions& options, TuneReport& report,
+             std::string& error, const TuneProgress& progress = {});
+
+}  // namespace kelvo
