@@ -21,29 +21,6 @@ std::int32_t RoundHalfEven(double value) { return static_cast<std::int32_t>(std:
 
 }  // namespace
 
-std::string AboutPrompt(const AppInfo& app) {
-    std::string prompt;
-    prompt += '"';
-    prompt += app.title;
-    prompt += "(Task)";
-    prompt += '"';
-    prompt += "  Version ";
-    prompt += std::to_string(app.major);
-    prompt += ".";
-    prompt += std::to_string(app.minor);
-    prompt += "  Revision ";
-    prompt += std::to_string(app.revision);
-    prompt += '\r';
-    prompt += app.legalCopyright;
-    return prompt;
-}
-
-std::int32_t TrayEventNumber(float xTwips, double twipsPerPixelX) {
-    const std::int32_t x = RoundHalfEven(xTwips);
-    const std::int32_t perPixel = RoundHalfEven(twipsPerPixelX);
-    return perPixel == 0 ? 0 : x / perPixel;
-}
-
 FrmKelvo::FrmKelvo(Engine& engine, DesktopPlatform& platform)
     : engine_(engine), platform_(platform), mnuKelvo_(Utf8("Kelvo")) {
     window_.setWindowTitle(Utf8("Kelvo"));

@@ -13,14 +13,11 @@
 
 #include "core/monitor.h"
 #include "platform/desktop/desktop_platform.h"
+#include "tray/main_form_logic.h"
 
 class QAction;
 
 namespace kelvo {
-
-// Design size of the form's client area, in twips.
-constexpr double kFrmKelvoWidthTwips = 7335;
-constexpr double kFrmKelvoHeightTwips = 5535;
 
 class FrmKelvo final : public DesktopForm {
 public:
@@ -62,15 +59,5 @@ private:
     QAction* mnuQuit_ = nullptr;
     std::string tip_;  // reused for the refresh on pointing
 };
-
-// The About message: the quoted title with "(Task)", the version and
-// revision, a carriage return, the legal notice.
-std::string AboutPrompt(const AppInfo& app);
-inline constexpr const char* kAboutTitle = "Kelvoについて";
-
-// The tray event number carried in a mouse-move X coordinate: X and the
-// twips per pixel each rounded to the nearest (a half to even), then
-// divided on 32-bit integers.
-std::int32_t TrayEventNumber(float xTwips, double twipsPerPixelX);
 
 }  // namespace kelvo

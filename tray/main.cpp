@@ -13,7 +13,6 @@
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    kelvo::BlockTerminationSignals();
     // Qt's own options are not ours to offer: it sees the program name only.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication app(qtArgc, argv);

@@ -49,11 +49,6 @@ private:
 
 }  // namespace
 
-float TrayMessageToTwips(std::uint32_t mouseMessage, double twipsPerPixelX) {
-    const double perPixel = std::nearbyint(twipsPerPixelX);
-    return static_cast<float>(mouseMessage * (perPixel < 1 ? 1 : perPixel));
-}
-
 std::string ExecutableBaseName() {
     char exe[4096];
     ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);

@@ -19,6 +19,7 @@
 #include "platform/desktop/data_files.h"
 #include "platform/ini_store.h"
 #include "platform/platform.h"
+#include "tray/main_form_logic.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/desktop/sysfs_power.h"
 
@@ -139,10 +140,6 @@ private:
     std::vector<std::unique_ptr<DesktopForm>> unloaded_;
 };
 
-// The X coordinate, in twips, that carries a tray mouse message to a form:
-// the message as pixels times the whole twips per pixel, so that the form's
-// rounding division gives the number back at any screen resolution.
-float TrayMessageToTwips(std::uint32_t mouseMessage, double twipsPerPixelX);
 
 // The executable's base name, without folder or extension ("kelvo").
 std::string ExecutableBaseName();

@@ -2,51 +2,70 @@
 
 #include <QSocketNotifier>
 
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace kelvo {
 
 namespace {
 
-sigset_t TerminationSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGHUP);
-    return set;
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The write end of the pipe the handler wakes the event loop through.
+volatile sig_atomic_t wakeFd = -1;
+
+extern "C" void OnTerminationSignal(int) {
+    const int saved = errno;
+    const int fd = wakeFd;
+    // A full pipe already holds a wake-up; nothing is lost by dropping this.
+    if (fd >= 0) {
+        const ssize_t written = ::write(fd, "t", 1);
+        (void)written;
+    }
+    errno = saved;
 }
 
 }  // namespace
 
-void BlockTerminationSignals() {
-    const sigset_t set = TerminationSet();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
 TerminationSignals::TerminationSignals(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
-    const sigset_t set = TerminationSet();
-    fd_ = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (fd_ < 0) {
-        std::perror("kelvo: signalfd");
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("kelvo: pipe");
         return;
     }
-    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    readFd_ = fds[0];
+    wakeFd = fds[1];
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : kSignals) ::sigaction(sig, &action, nullptr);
+
+    notifier_ = std::make_unique<QSocketNotifier>(readFd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-        signalfd_siginfo info;
-        while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            if (onSignal_) onSignal_();
+        char bytes[16];
+        ssize_t n;
+        while ((n = ::read(readFd_, bytes, sizeof bytes)) > 0) {
+            for (ssize_t i = 0; i < n; ++i)
+                if (onSignal_) onSignal_();
         }
     });
 }
 
 TerminationSignals::~TerminationSignals() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int sig : kSignals) ::sigaction(sig, &action, nullptr);
     notifier_.reset();
-    if (fd_ >= 0) ::close(fd_);
+    const int fd = wakeFd;
+    wakeFd = -1;
+    if (fd >= 0) ::close(fd);
+    if (readFd_ >= 0) ::close(readFd_);
 }
 
 }  // namespace kelvo

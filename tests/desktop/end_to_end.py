@@ -163,6 +163,14 @@ class Desktop:
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
+        # Daemons our processes started and left to us (see become_subreaper).
+        for pid in descendants(os.getpid()):
+            if pid != os.getpid():
+                try:
+                    os.kill(pid, 15)
+                    os.waitpid(pid, 0)
+                except (OSError, ChildProcessError):
+                    pass
 
 
 def namespace_prefix():
@@ -205,8 +213,52 @@ class OpenWatch:
                 self.names.add(data[at + 16:at + 16 + length].rstrip(b"\0").decode(errors="replace"))
                 at += 16 + length
 
-    def close(self):
-        os.close(self.fd)
+
+TERMINATION_BITS = (1 << (15 - 1)) | (1 << (2 - 1)) | (1 << (1 - 1))  # SIGTERM, SIGINT, SIGHUP
+
+
+def become_subreaper():
+    """Orphans of our children (a daemon kelvo starts) become ours, so they
+    can be found and ended."""
+    import ctypes
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
+
+
+def descendants(pid):
+    """pid and every process below it, through /proc."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                stat = open("/proc/%s/stat" % entry).read()
+            except OSError:
+                continue
+            parents.setdefault(int(stat[stat.rindex(")") + 2:].split()[1]), []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        found.append(p)
+        todo.extend(parents.get(p, []))
+    return found
+
+
+def blocked_termination(pid):
+    """The threads of pid that block SIGTERM, SIGINT or SIGHUP: [(tid, name)]."""
+    found = []
+    try:
+        tasks = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return found
+    for tid in tasks:
+        try:
+            status = open("/proc/%d/task/%s/status" % (pid, tid)).read()
+        except OSError:
+            continue
+        fields = dict(line.split(":\t", 1) for line in status.splitlines() if ":\t" in line)
+        if int(fields.get("SigBlk", "0"), 16) & TERMINATION_BITS:
+            found.append((tid, fields.get("Name", "?").strip()))
+    return found
 
 
 def write_battery(root, ac_online, percent):
@@ -259,6 +311,7 @@ def main():
     try:
         power = os.path.join(work, "power_supply")
         write_battery(power, False, 84)
+        become_subreaper()
         desk.start_x()
         desk.spawn(["openbox"], "openbox.log")
         wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in desk.run("xprop", "-root"))
@@ -306,6 +359,15 @@ def main():
             return sorted(icons, key=lambda w: w[5]) if len(icons) == 2 else None
 
         icons = wait_for("both icons in the tray", docked)
+        # kelvo has no session bus given: it starts one (dbus-launch), and
+        # the processes it starts must not inherit a blocked termination.
+        time.sleep(0.5)
+        blocked = [(p, blocked_termination(p)) for p in descendants(os.getpid()) if p != os.getpid()]
+        blocked = [(p, b) for p, b in blocked if b]
+        if blocked:
+            raise Failure("processes blocking SIGTERM/SIGINT/SIGHUP: %s" % blocked)
+        note("No process of the run blocks SIGTERM, SIGINT or SIGHUP (kelvo and the %d processes "
+             "below the test)." % (len(descendants(os.getpid())) - 1))
         note("Both icons docked in trayer %.2f s after the start (this run; not a benchmark)."
              % (time.monotonic() - started))
         # trayer puts the newest icon on the left: the time icon (added second).

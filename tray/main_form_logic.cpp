@@ -1,0 +1,42 @@
+#include "tray/main_form_logic.h"
+
+#include <cmath>
+
+namespace kelvo {
+
+namespace {
+
+// Nearest whole number, a half going to the even one.
+std::int32_t RoundHalfEven(double value) { return static_cast<std::int32_t>(std::nearbyint(value)); }
+
+}  // namespace
+
+std::string AboutPrompt(const AppInfo& app) {
+    std::string prompt;
+    prompt += '"';
+    prompt += app.title;
+    prompt += "(Task)";
+    prompt += '"';
+    prompt += "  Version ";
+    prompt += std::to_string(app.major);
+    prompt += ".";
+    prompt += std::to_string(app.minor);
+    prompt += "  Revision ";
+    prompt += std::to_string(app.revision);
+    prompt += '\r';
+    prompt += app.legalCopyright;
+    return prompt;
+}
+
+std::int32_t TrayEventNumber(float xTwips, double twipsPerPixelX) {
+    const std::int32_t x = RoundHalfEven(xTwips);
+    const std::int32_t perPixel = RoundHalfEven(twipsPerPixelX);
+    return perPixel == 0 ? 0 : x / perPixel;
+}
+
+float TrayMessageToTwips(std::uint32_t mouseMessage, double twipsPerPixelX) {
+    const double perPixel = std::nearbyint(twipsPerPixelX);
+    return static_cast<float>(mouseMessage * (perPixel < 1 ? 1 : perPixel));
+}
+
+}  // namespace kelvo

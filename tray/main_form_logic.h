@@ -1,0 +1,51 @@
+// What the hidden main form decides without a toolkit: the menu's items,
+// the About message and the tray event number a mouse-move carries. The Qt
+// and the Win32 main forms both draw from here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace kelvo {
+
+// Design size of the form's client area, in twips.
+inline constexpr double kFrmKelvoWidthTwips = 7335;
+inline constexpr double kFrmKelvoHeightTwips = 5535;
+inline constexpr const char* kFrmKelvoCaption = "Kelvo";
+
+// mnuKelvo's items in menu order; mnuStart and mnuEnd carry the check marks.
+enum class MenuItem { mnuStart, mnuEnd, mnuConfig, mnuAbout, mnuHelp, mnuQuit };
+struct MenuEntry {
+    MenuItem item;
+    const char* name;
+    const char* caption;
+};
+inline constexpr std::array<MenuEntry, 6> kMenuEntries{{
+    {MenuItem::mnuStart, "mnuStart", "ログ開始"},
+    {MenuItem::mnuEnd, "mnuEnd", "ログ中止"},
+    {MenuItem::mnuConfig, "mnuConfig", "条件設定"},
+    {MenuItem::mnuAbout, "mnuAbout", "バージョン"},
+    {MenuItem::mnuHelp, "mnuHelp", "ヘルプ"},
+    {MenuItem::mnuQuit, "mnuQuit", "終了"},
+}};
+inline constexpr const char* kMenuCaption = "Kelvo";
+
+// The About message: the quoted title with "(Task)", the version and
+// revision, a carriage return, the legal notice.
+std::string AboutPrompt(const AppInfo& app);
+inline constexpr const char* kAboutTitle = "Kelvoについて";
+
+// The tray event number carried in a mouse-move X coordinate: X and the
+// twips per pixel each rounded to the nearest (a half to even), then
+// divided on 32-bit integers.
+std::int32_t TrayEventNumber(float xTwips, double twipsPerPixelX);
+
+// The X coordinate, in twips, that carries a tray mouse message to a form:
+// the message as pixels times the whole twips per pixel, so that the form's
+// rounding division gives the number back at any screen resolution.
+float TrayMessageToTwips(std::uint32_t mouseMessage, double twipsPerPixelX);
+
+}  // namespace kelvo
