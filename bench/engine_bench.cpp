@@ -140,8 +140,8 @@ void BM_ReplayWeekToDevNull(benchmark::State& state) {
     const std::vector<TraceTick> week = WeekTrace();
     std::FILE* devNull = std::fopen("/dev/null", "w");
     ReplayOptions options;
-    options.talk = true;
-    options.window = true;
+    options.settings[SettingIndex("Talk")] = kTrue;
+    options.settings[SettingIndex("Window")] = kTrue;
     for (auto _ : state) RunReplay(options, week, devNull);
     std::fclose(devNull);
     state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(week.size()), benchmark::Counter::kIsIterationInvariantRate);

@@ -8,9 +8,6 @@ pkg_check_modules(KELVO_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 find_package(X11 REQUIRED)
 
-set(KELVO_LEGAL_COPYRIGHT "Copyright (C) Kelvo developers"
-    CACHE STRING "The legal notice shown on the second line of the About message")
-
 # Synchronous sound by name; no Qt. It opens libpulse-simple and libsndfile
 # at the first sound (dlopen), so only their headers are used here.
 add_library(kelvo_sound STATIC platform/desktop/sound_player.cpp platform/desktop/data_files.cpp)
@@ -53,6 +50,11 @@ target_compile_definitions(kelvo_desktop PRIVATE
 
 add_executable(kelvo tray/main.cpp)
 target_link_libraries(kelvo PRIVATE kelvo_desktop)
+target_compile_definitions(kelvo PRIVATE
+  KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+  KELVO_VERSION_REVISION=${PROJECT_VERSION_PATCH}
+  KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}")
 
 # The help document beside the program in the build tree, so a run from
 # the build folder finds it like an installed one.
@@ -70,11 +72,20 @@ add_custom_command(OUTPUT ${kelvo_icon_dir}/16x16/apps/kelvo.png
   COMMENT "Drawing the application icon")
 add_custom_target(kelvo-icons ALL DEPENDS ${kelvo_icon_dir}/16x16/apps/kelvo.png)
 
-# The five sounds, made at build time and placed beside the program, where
-# a run from the build folder finds them.
+# The sounds, made at build time and placed beside the program, where a
+# run from the build folder finds them. Their names are the ones the
+# warnings table gives.
 add_executable(kelvo-make-sounds platform/desktop/make_sounds.cpp)
+target_include_directories(kelvo-make-sounds PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(kelvo-make-sounds PRIVATE PkgConfig::KELVO_SNDFILE)
-set(kelvo_sound_files 30MIN.WAV 15MIN.WAV 05MIN.WAV BATTERY.WAV ACPOWER.WAV)
+set(kelvo_warning_table ${CMAKE_SOURCE_DIR}/warn/warning_table.h)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kelvo_warning_table})
+file(STRINGS ${kelvo_warning_table} kelvo_sound_lines REGEX "\"[A-Z0-9_]+\\.WAV\"")
+string(REGEX MATCHALL "[A-Z0-9_]+\\.WAV" kelvo_sound_files "${kelvo_sound_lines}")
+list(REMOVE_DUPLICATES kelvo_sound_files)
+if(NOT kelvo_sound_files)
+  message(FATAL_ERROR "no sound file names in ${kelvo_warning_table}")
+endif()
 list(TRANSFORM kelvo_sound_files PREPEND ${CMAKE_CURRENT_BINARY_DIR}/ OUTPUT_VARIABLE kelvo_sound_paths)
 add_custom_command(OUTPUT ${kelvo_sound_paths}
   COMMAND kelvo-make-sounds ${CMAKE_CURRENT_BINARY_DIR}

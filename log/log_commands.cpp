@@ -5,7 +5,7 @@
 
 namespace kelvo {
 
-void mnuStart_Click(Engine& engine) {
+void LogStartCommand(Engine& engine) {
     Platform& p = engine.platform;
     if (engine.state.LogActive != 0) {
         p.MsgBox(kLogAlreadyStarted, kStyleExclamation, kLogMessageTitle);
@@ -14,7 +14,7 @@ void mnuStart_Click(Engine& engine) {
     p.ShowForm(FormId::frmStart, 0);
 }
 
-void mnuEnd_Click(Engine& engine) {
+void LogEndCommand(Engine& engine) {
     if (engine.state.LogActive == 0) return;
     if (engine.platform.MsgBox(kLogStopQuestion, kStyleOkCancelAsk, kLogMessageTitle) == IDOK) StopLog(engine);
 }

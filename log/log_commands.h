@@ -17,10 +17,10 @@ inline constexpr const char* kLogCannotOpen = "ログファイルが開けませ
 
 // "ログ開始": a message when logging is on already, else the start dialog
 // (modeless; an open one comes to the front as it is).
-void mnuStart_Click(Engine& engine);
+void LogStartCommand(Engine& engine);
 
 // "ログ中止": when logging, ask; OK stops it. Nothing at all when not logging.
-void mnuEnd_Click(Engine& engine);
+void LogEndCommand(Engine& engine);
 
 // The dialog's Start: take the typed name and memo, start the log and write
 // its first data line. On success the dialog is unloaded after the message;

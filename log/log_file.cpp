@@ -36,8 +36,8 @@ std::int16_t StartLog(Engine& engine) {
     const std::string memo = QuoteSafeMemo(s.LogMemo);
     files.WriteLine(f, {FileItem::Text(memo), FileItem::Number(s.Step), FileItem::Number(s.Count),
                         FileItem::Number(s.Reserve)});
-    files.WriteLine(f, {FileItem::Text("電源"), FileItem::Text("通算時間"), FileItem::Text("充電量"),
-                        FileItem::Text("放電率")});
+    files.WriteLine(f, {FileItem::Text(kLogHeadings[0]), FileItem::Text(kLogHeadings[1]),
+                        FileItem::Text(kLogHeadings[2]), FileItem::Text(kLogHeadings[3])});
     files.Close(f);
     s.BaseTime = RoundClock(p.Timer());
     if (p.errors.Number == 0) s.LogActive = kTrue;

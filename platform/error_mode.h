@@ -7,6 +7,7 @@
 namespace kelvo {
 
 namespace err {
+constexpr int kOutOfMemory = 7;  // a form's window could not be made
 constexpr int kBadFileNameOrNumber = 52;
 constexpr int kFileNotFound = 53;
 constexpr int kFileAlreadyOpen = 55;

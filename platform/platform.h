@@ -7,6 +7,22 @@
 // users run, and the recording one (scripted power, virtual clock, every call
 // recorded) behind the tests and kelvo-replay. The engine cannot tell them
 // apart. Files and the error mode are the same real code for both.
+//
+// The error number (`errors`, platform/error_mode.h). A call that fails
+// sets it to one of the err:: numbers and the caller goes on with its next
+// step; no call clears it, and a call that works leaves it as it was. Both
+// platforms raise exactly these:
+//   files (SequentialFiles)  the number for what went wrong (seqfile.h)
+//   PlaySoundA     err::kFileNotFound: the sound file is missing or cannot
+//                  be decoded (a stand-in chime may still play);
+//                  err::kDeviceIO: no sound output took it
+//   LoadForm, ShowForm  err::kOutOfMemory: the form's window cannot be made
+//   SaveSetting    err::kPermissionDenied: the store cannot be written (it
+//                  keeps what it had)
+// Nothing else sets it: power, clock, tray, help, foreground, message boxes
+// and GetSetting (a store that cannot be read reads as absent keys) report
+// no failure. To see whether steps failed, Clear() before them and read
+// Number after.
 #pragma once
 
 #include <string>

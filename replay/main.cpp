@@ -9,6 +9,10 @@
 #include "replay/replay.h"
 #include "replay/trace_file.h"
 
+#ifndef KELVO_VERSION
+#error "the build names the version (KELVO_VERSION) and the legal notice (KELVO_LEGAL_COPYRIGHT)"
+#endif
+
 namespace {
 
 constexpr int kExitRefused = 2;
@@ -20,14 +24,18 @@ int main(int argc, char** argv) {
     // The output is JSON Lines with LF ends on every system.
     kelvo::os::UseBinaryStdio();
     kelvo::ReplayOptions options;
-    bool help = false;
-    const std::string usageError = kelvo::ParseReplayArguments(argc, argv, options, help);
-    if (help) {
-        std::fputs(kelvo::ReplayUsage(), stdout);
+    kelvo::ReplayRequests requests;
+    const std::string usageError = kelvo::ParseReplayArguments(argc, argv, options, requests);
+    if (requests.help) {
+        std::fputs(kelvo::ReplayHelp().c_str(), stdout);
+        return 0;
+    }
+    if (requests.version && usageError.empty()) {
+        std::fputs("kelvo-replay " KELVO_VERSION "\n" KELVO_LEGAL_COPYRIGHT "\n", stdout);
         return 0;
     }
     if (!usageError.empty()) {
-        std::fprintf(stderr, "kelvo-replay: %s\n%s", usageError.c_str(), kelvo::ReplayUsage());
+        std::fprintf(stderr, "kelvo-replay: %s\n%s", usageError.c_str(), kelvo::ReplayUsage().c_str());
         return kExitRefused;
     }
 

@@ -1,5 +1,7 @@
 #include "replay/replay.h"
 
+#include <getopt.h>
+
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -16,9 +18,11 @@ namespace kelvo {
 
 namespace {
 
-bool ParseInt16(std::string_view text, std::string& out) {
-    if (!ParseSettingNumber(text) || text.empty() || text.front() == ' ' || text.back() == ' ') return false;
-    out = std::string(text);
+// A setting's number as a command-line value: no spaces around it.
+bool ParseWholeNumber(std::string_view text, std::int16_t& out) {
+    const std::optional<std::int16_t> value = ParseSettingNumber(text);
+    if (!value || text.front() == ' ' || text.back() == ' ') return false;
+    out = *value;
     return true;
 }
 
@@ -116,97 +120,180 @@ int StartLogging(Engine& engine, const ReplayOptions& options) {
 
 }  // namespace
 
-const char* ReplayUsage() {
-    return "usage: kelvo-replay [OPTIONS] TRACE\n"
-           "  TRACE              trace file of clock,acline,percent lines, or - for standard input\n"
-           "  --step N           Step setting (default 1)\n"
-           "  --count N          Count setting (default 7)\n"
-           "  --reserve N        Reserve setting (default 0)\n"
-           "  --talk             Talk on\n"
-           "  --window           Window on\n"
-           "  --log FILE         start logging to FILE after tick --log-after\n"
-           "  --log-after N      the tick after which logging starts (default 1)\n"
-           "  --memo TEXT        the memo of the log's first line\n"
-           "  --codepage NAME    code page of the log's text: cp932 or utf-8 (default: the system's)\n";
+namespace {
+
+// The options besides the settings; getopt_long codes above any character.
+enum ReplayOption : int {
+    kOptLog = 0x100,
+    kOptLogAfter,
+    kOptMemo,
+    kOptCodePage,
+    kOptHelp,
+    kOptVersion,
+    kOptSetting,  // kOptSetting + the setting's index in kSettings
+};
+
+struct OptionText {
+    ReplayOption code;
+    const char* name;
+    const char* value;    // what the usage line calls the value; nullptr: none
+    const char* missing;  // the message when it has no value
+    const char* help;
+};
+
+constexpr OptionText kOtherOptions[] = {
+    {kOptLog, "log", "FILE", "--log needs a file name", "start logging to FILE after tick --log-after"},
+    {kOptLogAfter, "log-after", "N", "--log-after needs a value", "the tick after which logging starts (default 1)"},
+    {kOptMemo, "memo", "TEXT", "--memo needs a text", "the memo of the log's first line"},
+    {kOptCodePage, "codepage", "NAME", "--codepage needs a name",
+     "code page of the log's text: cp932 or utf-8 (default: the system's)"},
+};
+
+void UsageLine(std::string& out, const std::string& left, const std::string& help) {
+    out += "  ";
+    out += left;
+    if (left.size() < 19) out.append(19 - left.size(), ' ');
+    out += help;
+    out += '\n';
 }
 
-std::string ParseReplayArguments(int argc, char** argv, ReplayOptions& options, bool& help) {
-    help = false;
+// The long option table for getopt_long: the settings, then the rest.
+std::vector<option> LongOptions() {
+    std::vector<option> table;
+    for (std::size_t i = 0; i < kSettingCount; ++i)
+        table.push_back({kSettings[i].option, kSettings[i].kind == SettingKind::Number ? required_argument : no_argument,
+                         nullptr, kOptSetting + static_cast<int>(i)});
+    for (const OptionText& o : kOtherOptions) table.push_back({o.name, required_argument, nullptr, o.code});
+    table.push_back({"help", no_argument, nullptr, kOptHelp});
+    table.push_back({"version", no_argument, nullptr, kOptVersion});
+    table.push_back({nullptr, 0, nullptr, 0});
+    return table;
+}
+
+const option* OptionByCode(const std::vector<option>& table, int code) {
+    for (const option& o : table)
+        if (o.name != nullptr && o.val == code) return &o;
+    return nullptr;
+}
+
+std::string MissingValue(int code) {
+    for (const OptionText& o : kOtherOptions)
+        if (o.code == code) return o.missing;
+    return "--" + std::string(kSettings[static_cast<std::size_t>(code - kOptSetting)].option) + " needs a value";
+}
+
+// The option name as written, without any "=value".
+std::string WrittenName(const char* element) {
+    std::string name(element);
+    if (const std::size_t eq = name.find('='); eq != std::string::npos) name.resize(eq);
+    return name;
+}
+
+}  // namespace
+
+std::string ReplayUsage() {
+    std::string out = "usage: kelvo-replay [OPTIONS] TRACE\n";
+    UsageLine(out, "TRACE", "trace file of clock,acline,percent lines, or - for standard input");
+    for (const Setting& s : kSettings) {
+        if (s.kind == SettingKind::Number)
+            UsageLine(out, "--" + std::string(s.option) + " N",
+                      std::string(s.key) + " setting (default " + std::to_string(s.absent) + ")");
+        else
+            UsageLine(out, "--" + std::string(s.option), std::string(s.key) + " on");
+    }
+    for (const OptionText& o : kOtherOptions) UsageLine(out, "--" + std::string(o.name) + " " + o.value, o.help);
+    return out;
+}
+
+std::string ReplayHelp() {
+    std::string out = ReplayUsage();
+    UsageLine(out, "--help", "show this help and exit");
+    UsageLine(out, "--version", "show the version and exit");
+    out += "\nRuns the battery monitor's own code on a recorded power trace, with a virtual\n"
+           "clock, and writes one JSON line per tick to standard output.\n";
+    return out;
+}
+
+std::string ParseReplayArguments(int argc, char** argv, ReplayOptions& options, ReplayRequests& requests) {
+    requests = {};
+    const std::vector<option> table = LongOptions();
     bool haveTrace = false;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (optionsEnded || arg == "-" || arg.size() < 2 || arg.substr(0, 2) != "--") {
-            if (!optionsEnded && arg.size() >= 2 && arg[0] == '-' && arg != "-")
-                return "unknown option " + std::string(arg);
-            if (haveTrace) return "more than one trace given";
-            options.trace = std::string(arg);
-            haveTrace = true;
+    auto takeTrace = [&](const char* name) -> std::string {
+        if (haveTrace) return "more than one trace given";
+        options.trace = name;
+        haveTrace = true;
+        return {};
+    };
+    // "-": every argument in order, so the first bad one is the one named.
+    // The messages are our own, and names must be written out in full.
+    opterr = 0;
+    optind = 0;
+    for (;;) {
+        const int element = optind == 0 ? 1 : optind;
+        int index = -1;
+        const int code = getopt_long(argc, argv, "-", table.data(), &index);
+        if (code == -1) break;
+        if (code == 1) {
+            if (std::string error = takeTrace(optarg); !error.empty()) return error;
             continue;
         }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::string name(arg), value;
-        bool inlineValue = false;
-        if (const std::size_t eq = name.find('='); eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-            inlineValue = true;
-        }
-        auto takeValue = [&](std::string& out) -> bool {
-            if (inlineValue) {
-                out = value;
-                return true;
+        const std::string written = element < argc ? WrittenName(argv[element]) : std::string();
+        if (code == '?') {
+            const option* o = OptionByCode(table, optopt);
+            if (o == nullptr || written != "--" + std::string(o->name)) return "unknown option " + written;
+            if (o->val == kOptHelp) {  // a value after --help is not worth refusing help for
+                requests.help = true;
+                continue;
             }
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (name == "--help") {
-            help = true;
-        } else if (name == "--talk" || name == "--window") {
-            if (inlineValue) return name + " takes no value";
-            (name == "--talk" ? options.talk : options.window) = true;
-        } else if (name == "--step" || name == "--count" || name == "--reserve") {
-            if (!takeValue(v)) return name + " needs a value";
-            std::string& field = name == "--step" ? options.step : name == "--count" ? options.count : options.reserve;
-            if (!ParseInt16(v, field)) return name + " " + v + " is not a whole number in -32768..32767";
-        } else if (name == "--log") {
-            if (!takeValue(v)) return "--log needs a file name";
-            if (v.empty()) return "--log needs a file name";
-            options.logFile = v;
-        } else if (name == "--log-after") {
-            if (!takeValue(v)) return "--log-after needs a value";
-            long n = -1;
-            const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
-            if (v.empty() || r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 0)
-                return "--log-after " + v + " is not a whole number of ticks";
-            options.logAfter = n;
-        } else if (name == "--memo") {
-            if (!takeValue(v)) return "--memo needs a text";
-            options.memo = v;
-        } else if (name == "--codepage") {
-            if (!takeValue(v)) return "--codepage needs a name";
-            CodePage cp{};
-            if (!ParseCodePageName(v, cp)) return "--codepage " + v + " is not cp932 or utf-8";
-            options.codePage = cp;
-        } else {
-            return "unknown option " + name;
+            if (o->has_arg == no_argument) return written + " takes no value";
+            return MissingValue(o->val);
+        }
+        if (index < 0 || written != "--" + std::string(table[static_cast<std::size_t>(index)].name))
+            return "unknown option " + written;
+        const std::string v = optarg != nullptr ? optarg : "";
+        switch (code) {
+            case kOptHelp: requests.help = true; break;
+            case kOptVersion: requests.version = true; break;
+            case kOptLog:
+                if (v.empty()) return "--log needs a file name";
+                options.logFile = v;
+                break;
+            case kOptLogAfter: {
+                long n = -1;
+                const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+                if (v.empty() || r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 0)
+                    return "--log-after " + v + " is not a whole number of ticks";
+                options.logAfter = n;
+                break;
+            }
+            case kOptMemo: options.memo = v; break;
+            case kOptCodePage: {
+                CodePage cp{};
+                if (!ParseCodePageName(v, cp)) return "--codepage " + v + " is not cp932 or utf-8";
+                options.codePage = cp;
+                break;
+            }
+            default: {
+                const std::size_t i = static_cast<std::size_t>(code - kOptSetting);
+                if (kSettings[i].kind == SettingKind::Boolean) {
+                    options.settings[i] = kTrue;
+                } else if (!ParseWholeNumber(v, options.settings[i])) {
+                    return written + " " + v + " is not a whole number in -32768..32767";
+                }
+            }
         }
     }
-    if (!help && !haveTrace) return "no trace given";
+    for (; optind < argc; ++optind)  // after "--"
+        if (std::string error = takeTrace(argv[optind]); !error.empty()) return error;
+    if (!requests.help && !requests.version && !haveTrace) return "no trace given";
     return {};
 }
 
 ReplayResult RunReplay(const ReplayOptions& options, const std::vector<TraceTick>& ticks, std::FILE* out) {
     ReplayResult result;
-    const SessionSettings settings{options.step, options.count, options.reserve, options.talk, options.window};
     std::optional<float> firstClock;
     if (!ticks.empty()) firstClock = ticks.front().clock;
-    ReplaySession session(settings, options.codePage.value_or(LocaleCodePage()), firstClock);
+    ReplaySession session(options.settings, options.codePage.value_or(LocaleCodePage()), firstClock);
     Engine& engine = session.engine;
     RecordingPlatform& platform = session.platform;
 

@@ -9,15 +9,13 @@
 
 #include "platform/codepage.h"
 #include "replay/trace.h"
+#include "settings/settings_data.h"
 
 namespace kelvo {
 
 struct ReplayOptions {
-    std::string step = "1";
-    std::string count = "7";
-    std::string reserve = "0";
-    bool talk = false;
-    bool window = false;
+    // Each setting as the settings store would have loaded it.
+    SettingValues settings = AbsentSettingValues();
     std::optional<std::string> logFile;
     long logAfter = 1;
     std::optional<std::string> memo;
@@ -25,11 +23,21 @@ struct ReplayOptions {
     std::string trace;  // path, or "-" for standard input
 };
 
-// Parses the command line. Returns an empty string on success, else the
-// message for the usage error. `help` is set for --help.
-std::string ParseReplayArguments(int argc, char** argv, ReplayOptions& options, bool& help);
+// What the command line asks for besides a replay.
+struct ReplayRequests {
+    bool help = false;
+    bool version = false;
+};
 
-const char* ReplayUsage();
+// Parses the command line. Returns an empty string on success, else the
+// message for the usage error. --help and --version are noted in
+// `requests` even when a later argument is refused.
+std::string ParseReplayArguments(int argc, char** argv, ReplayOptions& options, ReplayRequests& requests);
+
+// The option list shown with a usage error.
+std::string ReplayUsage();
+// What --help prints: the option list, --help and --version.
+std::string ReplayHelp();
 
 struct ReplayResult {
     bool outputFailed = false;

@@ -5,15 +5,12 @@
 
 namespace kelvo {
 
-ReplaySession::ReplaySession(const SessionSettings& settings, CodePage codePage, std::optional<float> firstClock)
+ReplaySession::ReplaySession(const SettingValues& settings, CodePage codePage, std::optional<float> firstClock)
     : platform(codePage) {
     // The settings reach the monitor the way stored settings do.
     const std::string& app = platform.app.exeName;
-    platform.SaveSetting(app, kSettingsSection, "Step", settings.step);
-    platform.SaveSetting(app, kSettingsSection, "Count", settings.count);
-    platform.SaveSetting(app, kSettingsSection, "Reserve", settings.reserve);
-    platform.SaveSetting(app, kSettingsSection, "Talk", settings.talk ? "True" : "False");
-    platform.SaveSetting(app, kSettingsSection, "Window", settings.window ? "True" : "False");
+    for (std::size_t i = 0; i < kSettingCount; ++i)
+        platform.SaveSetting(app, kSettingsSection, kSettings[i].key, SettingText(kSettings[i], settings[i]));
     platform.ClearRecords();
     if (firstClock) platform.SetClock(*firstClock);
     InitMonitor(engine);

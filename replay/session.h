@@ -10,22 +10,16 @@
 #include "platform/codepage.h"
 #include "platform/recording/recording_platform.h"
 #include "replay/trace.h"
+#include "settings/settings_data.h"
+#include "warn/warning_table.h"
 
 namespace kelvo {
-
-struct SessionSettings {
-    std::string step = "1";
-    std::string count = "7";
-    std::string reserve = "0";
-    bool talk = false;
-    bool window = false;
-};
 
 class ReplaySession {
 public:
     // Stores the settings, sets the clock to the first tick's (when there is
     // one), then starts the monitor as the main form's load does.
-    ReplaySession(const SessionSettings& settings, CodePage codePage, std::optional<float> firstClock);
+    ReplaySession(const SettingValues& settings, CodePage codePage, std::optional<float> firstClock);
     ReplaySession(const ReplaySession&) = delete;
     ReplaySession& operator=(const ReplaySession&) = delete;
 
@@ -38,6 +32,14 @@ public:
     TickReport report;
     long ticksFed = 0;
 };
+
+// The warning a tick gave, or nullptr: a warning sets its own latch and
+// those of the longer ones, so the shortest newly set latch names it.
+inline const Warning* WarningGiven(const AlarmLatches& before, const AlarmLatches& after) {
+    for (std::size_t w = kWarnings.size(); w-- > 0;)
+        if (before.*kWarnings[w].latch == 0 && after.*kWarnings[w].latch != 0) return &kWarnings[w];
+    return nullptr;
+}
 
 // Trace clocks on one time line: seconds since the first tick, a clock that
 // goes back counted as a pass through midnight.

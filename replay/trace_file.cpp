@@ -23,9 +23,9 @@ bool ReadAll(int fd, std::string& out) {
 
 }  // namespace
 
-bool LoadTrace(const std::string& path, std::vector<TraceTick>& ticks, std::string& message) {
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& message) {
     const bool fromStdin = path == "-";
-    std::string text;
+    text.clear();
     // A pipe given as the trace is waited for.
     const int fd = fromStdin ? 0 : os::OpenForRead(path, true);
     const bool read = fd >= 0 && ReadAll(fd, text);
@@ -35,6 +35,12 @@ bool LoadTrace(const std::string& path, std::vector<TraceTick>& ticks, std::stri
         message = "cannot read " + path + ": " + std::strerror(readErrno);
         return false;
     }
+    return true;
+}
+
+bool LoadTrace(const std::string& path, std::vector<TraceTick>& ticks, std::string& message) {
+    std::string text;
+    if (!ReadWholeFile(path, text, message)) return false;
     TraceError error;
     if (!ParseTrace(text, ticks, error)) {
         message = path + ":" + std::to_string(error.line) + ": " + error.message;

@@ -7,12 +7,12 @@ namespace kelvo {
 
 ConfigSelection SelectionFromState(const MonitorState& state) {
     ConfigSelection selection{};
-    for (std::size_t g = 0; g < kConfigGroupCount; ++g) {
-        const ConfigGroup& group = kConfigGroups[g];
+    for (std::size_t g = 0; g < kSettingCount; ++g) {
+        const Setting& group = kSettings[g];
         const std::int16_t value = state.*group.field;
-        int chosen = group.optionCount - 1;
-        for (int o = 0; o < group.optionCount - 1; ++o) {
-            if (group.options[static_cast<std::size_t>(o)].value == value) {
+        int chosen = group.choiceCount - 1;
+        for (int o = 0; o < group.choiceCount - 1; ++o) {
+            if (group.choices[static_cast<std::size_t>(o)].value == value) {
                 chosen = o;
                 break;
             }
@@ -23,11 +23,11 @@ ConfigSelection SelectionFromState(const MonitorState& state) {
 }
 
 void ApplySelection(const ConfigSelection& selection, MonitorState& state) {
-    for (std::size_t g = 0; g < kConfigGroupCount; ++g) {
-        const ConfigGroup& group = kConfigGroups[g];
+    for (std::size_t g = 0; g < kSettingCount; ++g) {
+        const Setting& group = kSettings[g];
         int chosen = selection[g];
-        if (chosen < 0 || chosen >= group.optionCount) chosen = group.optionCount - 1;
-        state.*group.field = group.options[static_cast<std::size_t>(chosen)].value;
+        if (chosen < 0 || chosen >= group.choiceCount) chosen = group.choiceCount - 1;
+        state.*group.field = group.choices[static_cast<std::size_t>(chosen)].value;
     }
 }
 

@@ -19,7 +19,7 @@ int FrmConfig::OptionStyle::pixelMetric(PixelMetric metric, const QStyleOption* 
 
 std::size_t FrmConfig::FirstOption(std::size_t group) {
     std::size_t first = 0;
-    for (std::size_t g = 0; g < group; ++g) first += static_cast<std::size_t>(kConfigGroups[g].optionCount);
+    for (std::size_t g = 0; g < group; ++g) first += static_cast<std::size_t>(kSettings[g].choiceCount);
     return first;
 }
 
@@ -44,16 +44,16 @@ FrmConfig::FrmConfig(Engine& engine)
 
     QWidget* previous = &cmdClose_;
     QWidget::setTabOrder(&cmdUpdate_, &cmdClose_);
-    for (std::size_t g = 0; g < kConfigGroups.size(); ++g) {
-        const ConfigGroup& group = kConfigGroups[g];
+    for (std::size_t g = 0; g < kSettings.size(); ++g) {
+        const Setting& group = kSettings[g];
         QGroupBox& frame = frames_[g];
         frame.setParent(&window_);
-        frame.setObjectName(QString::fromLatin1(group.name));
+        frame.setObjectName(QString::fromLatin1(group.frame));
         frame.setTitle(Utf8(group.caption));  // the & marks its access key
         frame.setFocusPolicy(Qt::NoFocus);
         PlaceControl(frame, group.place, screen);
-        for (int o = 0; o < group.optionCount; ++o) {
-            const ConfigOption& choice = group.options[static_cast<std::size_t>(o)];
+        for (int o = 0; o < group.choiceCount; ++o) {
+            const SettingChoice& choice = group.choices[static_cast<std::size_t>(o)];
             QRadioButton& option = Option(g, static_cast<std::size_t>(o));
             // Options of one frame exclude each other.
             option.setParent(&frame);
@@ -78,7 +78,7 @@ void FrmConfig::Load() {
         [screen](double outerWidth, double outerHeight) { return CentredOnScreen(screen, outerWidth, outerHeight); },
         screen);
     const ConfigSelection selection = SelectionFromState(engine_.state);
-    for (std::size_t g = 0; g < kConfigGroups.size(); ++g)
+    for (std::size_t g = 0; g < kSettings.size(); ++g)
         Option(g, static_cast<std::size_t>(selection[g])).setChecked(true);
     PrepareFixedFrame(window_, /*closeBox=*/false);
     cmdUpdate_.setFocus();
@@ -86,9 +86,9 @@ void FrmConfig::Load() {
 
 ConfigSelection FrmConfig::Selection() const {
     ConfigSelection selection{};
-    for (std::size_t g = 0; g < kConfigGroups.size(); ++g) {
+    for (std::size_t g = 0; g < kSettings.size(); ++g) {
         selection[g] = -1;  // none: ApplySelection takes the last option
-        for (int o = 0; o < kConfigGroups[g].optionCount; ++o)
+        for (int o = 0; o < kSettings[g].choiceCount; ++o)
             if (options_[FirstOption(g) + static_cast<std::size_t>(o)].isChecked()) selection[g] = o;
     }
     return selection;

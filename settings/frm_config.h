@@ -49,8 +49,8 @@ private:
     FormWindow window_;
     QPushButton cmdUpdate_;
     QPushButton cmdClose_;
-    std::array<QGroupBox, kConfigGroupCount> frames_;
-    std::array<QRadioButton, kConfigOptionCount> options_;  // group by group
+    std::array<QGroupBox, kSettingCount> frames_;
+    std::array<QRadioButton, kSettingChoiceCount> options_;  // group by group
 };
 
 }  // namespace kelvo

@@ -31,22 +31,6 @@ bool ParseDecimal(std::string_view text, bool& nonZero) {
     return digit;
 }
 
-std::int16_t ReadNumber(Engine& engine, const char* key, std::int16_t absent) {
-    const std::string text = engine.platform.GetSetting(engine.platform.App().exeName, kSettingsSection, key,
-                                                        std::to_string(absent));
-    return ParseSettingNumber(text).value_or(absent);
-}
-
-Bool16 ReadBoolean(Engine& engine, const char* key, Bool16 absent) {
-    const std::string text = engine.platform.GetSetting(engine.platform.App().exeName, kSettingsSection, key,
-                                                        absent != 0 ? "True" : "False");
-    return ParseSettingBoolean(text).value_or(absent);
-}
-
-void Save(Engine& engine, const char* key, const std::string& text) {
-    engine.platform.SaveSetting(engine.platform.App().exeName, kSettingsSection, key, text);
-}
-
 }  // namespace
 
 std::optional<std::int16_t> ParseSettingNumber(std::string_view text) {
@@ -74,22 +58,29 @@ std::optional<Bool16> ParseSettingBoolean(std::string_view text) {
     return std::nullopt;
 }
 
+std::string SettingText(const Setting& setting, std::int16_t value) {
+    if (setting.kind == SettingKind::Boolean) return value != 0 ? "True" : "False";
+    return std::to_string(value);
+}
+
+std::optional<std::int16_t> ParseSetting(const Setting& setting, std::string_view text) {
+    if (setting.kind == SettingKind::Boolean) return ParseSettingBoolean(text);
+    return ParseSettingNumber(text);
+}
+
 void ReadSettings(Engine& engine) {
-    MonitorState& s = engine.state;
-    s.Step = ReadNumber(engine, "Step", 1);
-    s.Count = ReadNumber(engine, "Count", 7);
-    s.Reserve = ReadNumber(engine, "Reserve", 0);
-    s.Talk = ReadBoolean(engine, "Talk", kFalse);
-    s.Window = ReadBoolean(engine, "Window", kFalse);
+    Platform& p = engine.platform;
+    for (const Setting& setting : kSettings) {
+        const std::string text =
+            p.GetSetting(p.App().exeName, kSettingsSection, setting.key, SettingText(setting, setting.absent));
+        engine.state.*setting.field = ParseSetting(setting, text).value_or(setting.absent);
+    }
 }
 
 void SaveSettings(Engine& engine) {
-    const MonitorState& s = engine.state;
-    Save(engine, "Step", std::to_string(s.Step));
-    Save(engine, "Count", std::to_string(s.Count));
-    Save(engine, "Reserve", std::to_string(s.Reserve));
-    Save(engine, "Talk", s.Talk != 0 ? "True" : "False");
-    Save(engine, "Window", s.Window != 0 ? "True" : "False");
+    Platform& p = engine.platform;
+    for (const Setting& setting : kSettings)
+        p.SaveSetting(p.App().exeName, kSettingsSection, setting.key, SettingText(setting, engine.state.*setting.field));
 }
 
 }  // namespace kelvo

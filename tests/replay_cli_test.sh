@@ -53,6 +53,14 @@ refuse "unknown option" "unknown option --nope" "$replay" --nope "$tmp/empty.csv
 refuse "bad step" "--step 40000 is not a whole number" "$replay" --step 40000 "$tmp/empty.csv"
 refuse "bad code page" "--codepage latin1" "$replay" --codepage latin1 "$tmp/empty.csv"
 refuse "no trace" "no trace given" "$replay"
+refuse "abbreviated option" "unknown option --st$" "$replay" --st 3 "$tmp/empty.csv"
+refuse "value for a switch" "--talk takes no value" "$replay" --talk=1 "$tmp/empty.csv"
+refuse "two traces" "more than one trace given" "$replay" "$tmp/empty.csv" -- "$tmp/empty.csv"
+
+# --help and --version: on standard output, exit 0, no trace needed.
+"$replay" --help >"$tmp/out" 2>"$tmp/err" && grep -q -- '^  --version ' "$tmp/out" && [ ! -s "$tmp/err" ] ||
+    fail "--help"
+"$replay" --version >"$tmp/out" && grep -q '^kelvo-replay [0-9]' "$tmp/out" || fail "--version"
 
 # A log written by the program's own writer, in both code pages.
 printf '100,0,85\n101,0,85\n102,0,84\n' >"$tmp/log.csv"

@@ -31,8 +31,8 @@ TEST_F(WarningsTest, OneCallGivesTheMostUrgentWarningOnly) {
         const char* latches;
     };
     const Case cases[] = {
-        {300, kSound05, "51530"}, {1, kSound05, "51530"},   {301, kSound15, "-1530"},
-        {900, kSound15, "-1530"}, {1000, kSound30, "--30"}, {1800, kSound30, "--30"},
+        {300, "05MIN.WAV", "51530"}, {1, "05MIN.WAV", "51530"},   {301, "15MIN.WAV", "-1530"},
+        {900, "15MIN.WAV", "-1530"}, {1000, "30MIN.WAV", "--30"}, {1800, "30MIN.WAV", "--30"},
         {1801, nullptr, "---"},   {0, nullptr, "---"},
     };
     for (const Case& c : cases) {
@@ -59,7 +59,7 @@ TEST_F(WarningsTest, LatchesReArmAtTheirOwnThresholds) {
     EXPECT_EQ(Flags(), "-1530");
     Check(300);
     ASSERT_EQ(platform.sounds.size(), 2u);
-    EXPECT_EQ(platform.sounds[1], kSound05);
+    EXPECT_EQ(platform.sounds[1], "05MIN.WAV");
     Check(1199);
     EXPECT_EQ(Flags(), "-1530");
     Check(1200);
@@ -94,7 +94,7 @@ TEST_F(WarningsTest, SoundThenWindowByTheSettings) {
 
 TEST_F(WarningsTest, FailedSoundStillOpensTheWindowAndKeepsTheLatch) {
     On(true, true);
-    platform.failSounds = 53;
+    platform.failSounds = err::kFileNotFound;
     Check(800);
     EXPECT_EQ(platform.calls, (std::vector<std::string>{"sound 15MIN.WAV", "load frm15min"}));
     EXPECT_EQ(Flags(), "-1530");
@@ -109,10 +109,10 @@ TEST_F(WarningsTest, PowerSourceSoundsOncePerArrival) {
         std::vector<std::string> sounds;
     };
     const Case cases[] = {
-        {{0, 1, 0}, {kSoundBattery, kSoundACPower, kSoundBattery}},
-        {{0, 255, 0}, {kSoundBattery}},
-        {{255, 1}, {kSoundACPower}},
-        {{1, 255, 1, 0, 255, 1}, {kSoundACPower, kSoundBattery, kSoundACPower}},
+        {{0, 1, 0}, {"BATTERY.WAV", "ACPOWER.WAV", "BATTERY.WAV"}},
+        {{0, 255, 0}, {"BATTERY.WAV"}},
+        {{255, 1}, {"ACPOWER.WAV"}},
+        {{1, 255, 1, 0, 255, 1}, {"ACPOWER.WAV", "BATTERY.WAV", "ACPOWER.WAV"}},
     };
     for (const Case& c : cases) {
         RecordingPlatform p;
@@ -134,7 +134,7 @@ TEST_F(WarningsTest, WarningLatchesSurviveASpellOnACPower) {
     PowerSourceSound(engine);
     S().LastACLine = 0;
     Check(1500);  // back on battery, never seen at 2400 or above
-    EXPECT_EQ(platform.sounds, (std::vector<std::string>{kSound30, kSoundACPower}));
+    EXPECT_EQ(platform.sounds, (std::vector<std::string>{"30MIN.WAV", "ACPOWER.WAV"}));
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 namespace kelvo {
 
 void RegisterDialogForms(Engine& engine, const FormRegistrar& add) {
-    for (const AlertSpec& alert : kAlertSpecs) {
-        const FormId form = alert.form;
+    for (const Warning& warning : kWarnings) {
+        const FormId form = warning.form;
         add(form, [&engine, form] { return std::make_unique<AlertWindow>(engine.platform, form); });
     }
     add(FormId::frmStart, [&engine] { return std::make_unique<FrmStart>(engine); });

@@ -112,9 +112,9 @@ void FrmKelvo::mnuKelvo_Click() {
     mnuEnd_->setChecked(!logging);
 }
 
-void FrmKelvo::mnuStart_Click() { kelvo::mnuStart_Click(engine_); }
+void FrmKelvo::mnuStart_Click() { LogStartCommand(engine_); }
 
-void FrmKelvo::mnuEnd_Click() { kelvo::mnuEnd_Click(engine_); }
+void FrmKelvo::mnuEnd_Click() { LogEndCommand(engine_); }
 
 void FrmKelvo::mnuConfig_Click() { platform_.ShowForm(FormId::frmConfig, 0); }
 

@@ -5,17 +5,13 @@
 #include <limits>
 
 #include "replay/session.h"
-#include "settings/config_options.h"
+#include "settings/settings_data.h"
+#include "warn/warning_table.h"
 
 namespace kelvo {
 
 namespace {
 
-const ConfigGroup& GroupOf(std::int16_t MonitorState::*field) {
-    for (const ConfigGroup& g : kConfigGroups)
-        if (g.field == field) return g;
-    return kConfigGroups.front();  // not reached: both groups are in the table
-}
 
 // The truth every pair is measured against, worked out once per trace.
 struct Truth {
@@ -65,18 +61,6 @@ Truth FindTruth(const std::vector<TraceTick>& ticks, std::int16_t reserve) {
     return truth;
 }
 
-// Which warning a tick gave, from the latches it set: a warning sets its own
-// latch and those of the longer ones, so the shortest newly set one is it.
-// Index into kWarningMinutes, or -1.
-int WarningGiven(const AlarmLatches& before, const AlarmLatches& after) {
-    if (before.Warned5 == 0 && after.Warned5 != 0) return 2;
-    if (before.Warned15 == 0 && after.Warned15 != 0) return 1;
-    if (before.Warned30 == 0 && after.Warned30 != 0) return 0;
-    return -1;
-}
-
-std::string Decimal(std::int16_t value) { return std::to_string(value); }
-
 PairResult ReplayPair(const std::vector<TraceTick>& ticks, const Truth& truth, TunePair pair,
                       std::int16_t reserve, const std::function<void(std::size_t)>& tickProgress) {
     PairResult result;
@@ -100,7 +84,11 @@ PairResult ReplayPair(const std::vector<TraceTick>& ticks, const Truth& truth, T
 
     // Sounds and windows off: the latches move exactly as with them on, and
     // nothing is played or opened to record.
-    const SessionSettings settings{Decimal(pair.step), Decimal(pair.count), Decimal(reserve), false, false};
+    SettingValues settings = AbsentSettingValues();
+    settings[SettingIndex("Step")] = pair.step;
+    settings[SettingIndex("Count")] = pair.count;
+    settings[SettingIndex("Reserve")] = reserve;
+    settings[SettingIndex("Talk")] = settings[SettingIndex("Window")] = kFalse;
     std::optional<float> firstClock;
     if (!ticks.empty()) firstClock = ticks.front().clock;
     ReplaySession session(settings, CodePage::Utf8, firstClock);
@@ -124,7 +112,8 @@ PairResult ReplayPair(const std::vector<TraceTick>& ticks, const Truth& truth, T
                 errorSum += error;
             }
         }
-        const int given = WarningGiven(before, state.AlarmFlags);
+        const Warning* warning = WarningGiven(before, state.AlarmFlags);
+        const int given = warning ? static_cast<int>(warning - kWarnings.data()) : -1;
         const int discharge = truth.discharge[i];
         if (given >= 0 && discharge >= 0) {
             const auto w = static_cast<std::size_t>(given);
@@ -154,13 +143,13 @@ PairResult ReplayPair(const std::vector<TraceTick>& ticks, const Truth& truth, T
 }  // namespace
 
 std::vector<TunePair> DialogPairs() {
-    const ConfigGroup& steps = GroupOf(&MonitorState::Step);
-    const ConfigGroup& counts = GroupOf(&MonitorState::Count);
+    const Setting& steps = kSettings[SettingIndex("Step")];
+    const Setting& counts = kSettings[SettingIndex("Count")];
     std::vector<TunePair> pairs;
-    for (int s = 0; s < steps.optionCount; ++s)
-        for (int c = 0; c < counts.optionCount; ++c)
-            pairs.push_back({steps.options[static_cast<std::size_t>(s)].value,
-                             counts.options[static_cast<std::size_t>(c)].value});
+    for (int s = 0; s < steps.choiceCount; ++s)
+        for (int c = 0; c < counts.choiceCount; ++c)
+            pairs.push_back({steps.choices[static_cast<std::size_t>(s)].value,
+                             counts.choices[static_cast<std::size_t>(c)].value});
     return pairs;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "replay/trace.h"
+#include "warn/warning_table.h"
 
 namespace kelvo {
 
@@ -25,7 +26,12 @@ struct TunePair {
 // dialog's order.
 std::vector<TunePair> DialogPairs();
 
-inline constexpr std::array<int, 3> kWarningMinutes{30, 15, 5};
+// The warnings' minutes left, longest first, as the warnings table gives them.
+inline constexpr std::array<int, kWarnings.size()> kWarningMinutes = [] {
+    std::array<int, kWarnings.size()> minutes{};
+    for (std::size_t w = 0; w < kWarnings.size(); ++w) minutes[w] = kWarnings[w].fireAt / 60;
+    return minutes;
+}();
 
 // One warning over the discharges whose spell on battery began before its
 // true moment (the reserve less `minutes`): a spell that starts later gives

@@ -8,10 +8,10 @@ namespace kelvo {
 
 namespace {
 
-const AlertSpec& SpecOf(FormId form) {
-    const AlertSpec* spec = AlertSpecOf(form);
-    if (spec == nullptr) throw std::invalid_argument(std::string("not an alert window: ") + FormName(form));
-    return *spec;
+const Warning& WarningFor(FormId form) {
+    const Warning* warning = WarningOf(form);
+    if (warning == nullptr) throw std::invalid_argument(std::string("not an alert window: ") + FormName(form));
+    return *warning;
 }
 
 // The largest font up to 9 points in which the whole text fits the button.
@@ -27,7 +27,7 @@ QFont ButtonFont(const ScreenMetrics& screen, const QString& text, int buttonWid
 
 AlertWindow::AlertWindow(Platform& platform, FormId form)
     : platform_(platform),
-      spec_(SpecOf(form)),
+      warning_(WarningFor(form)),
       // A fixed dialog frame: title and close box, nothing to minimise or
       // maximise.
       window_(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -35,12 +35,12 @@ AlertWindow::AlertWindow(Platform& platform, FormId form)
       cmdOK_(&window_) {
     const ScreenMetrics screen = platform_.Screen();
     window_.setObjectName(QString::fromLatin1(FormName(form)));
-    window_.setWindowTitle(QString::fromUtf8(spec_.title));
+    window_.setWindowTitle(QString::fromUtf8(warning_.title));
     window_.SetClientSize(kAlertClientWidth, kAlertClientHeight, screen);
     window_.setFont(FormFont(screen));
 
     cmdOK_.setObjectName(QStringLiteral("cmdOK"));
-    const QString text = QString::fromUtf8(spec_.buttonText);
+    const QString text = QString::fromUtf8(warning_.buttonText);
     cmdOK_.setText(text);
     PlaceControl(cmdOK_, kAlertButton, screen);
     cmdOK_.setFont(ButtonFont(screen, text, cmdOK_.width()));
@@ -48,35 +48,35 @@ AlertWindow::AlertWindow(Platform& platform, FormId form)
     cmdOK_.setFocus();
     QObject::connect(&cmdOK_, &QPushButton::clicked, [this] { cmdOK_Click(); });
 
-    window_.onCloseRequest = [this] { platform_.UnloadForm(spec_.form); };
+    window_.onCloseRequest = [this] { platform_.UnloadForm(warning_.form); };
 
-    Timeup_.setObjectName(QStringLiteral("Timeup"));
-    Timeup_.setInterval(spec_.intervalMs);
-    QObject::connect(&Timeup_, &QTimer::timeout, [this] { Timeup_Timer(); });
+    timeup_.setObjectName(QStringLiteral("Timeup"));
+    timeup_.setInterval(warning_.raiseIntervalMs);
+    QObject::connect(&timeup_, &QTimer::timeout, [this] { Timeup_Timer(); });
 }
 
 void AlertWindow::Load() {
     // Taken before the window shows: the one that was active before the alert.
-    PrevWindow_ = platform_.GetForegroundWindow();
+    prevWindow_ = platform_.GetForegroundWindow();
     window_.PlaceByOuterSize(
         [this, screen = platform_.Screen()](double outerWidth, double outerHeight) {
-            return AlertPlacement(spec_.form, screen, outerWidth, outerHeight);
+            return AlertPlacement(warning_.form, screen, outerWidth, outerHeight);
         },
         platform_.Screen());
     PrepareFixedFrame(window_, /*closeBox=*/true);
-    platform_.ShowForm(spec_.form, 0);
-    Timeup_.start();
+    platform_.ShowForm(warning_.form, 0);
+    timeup_.start();
 }
 
 void AlertWindow::Unload() {
-    Timeup_.stop();
-    platform_.SetForegroundWindow(PrevWindow_);
+    timeup_.stop();
+    platform_.SetForegroundWindow(prevWindow_);
 }
 
-void AlertWindow::cmdOK_Click() { platform_.UnloadForm(spec_.form); }
+void AlertWindow::cmdOK_Click() { platform_.UnloadForm(warning_.form); }
 
 void AlertWindow::Timeup_Timer() {
-    const HWND self = platform_.FormHandle(spec_.form);
+    const HWND self = platform_.FormHandle(warning_.form);
     platform_.SetForegroundWindow(self);
     platform_.BringWindowToTop(self);
 }

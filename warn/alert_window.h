@@ -25,18 +25,19 @@ public:
     void cmdOK_Click();
     void Timeup_Timer();
 
-    const AlertSpec& Spec() const { return spec_; }
-    HWND PrevWindow() const { return PrevWindow_; }
+    // The warning this window gives.
+    const Warning& Given() const { return warning_; }
+    HWND PrevWindow() const { return prevWindow_; }
     QPushButton& cmdOK() { return cmdOK_; }
-    QTimer& Timeup() { return Timeup_; }
+    QTimer& Timeup() { return timeup_; }
 
 private:
     Platform& platform_;
-    const AlertSpec& spec_;
+    const Warning& warning_;
     FormWindow window_;
     QPushButton cmdOK_;
-    QTimer Timeup_;
-    HWND PrevWindow_ = 0;  // the foreground window before this one opened
+    QTimer timeup_;
+    HWND prevWindow_ = 0;  // the foreground window before this one opened
 };
 
 }  // namespace kelvo

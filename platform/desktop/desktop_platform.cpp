@@ -101,7 +101,11 @@ void DesktopPlatform::Shell_NotifyIconA(std::uint32_t message, const NOTIFYICOND
 }
 
 void DesktopPlatform::PlaySoundA(std::string_view ansiName) {
-    sound_.Play(FromAnsi(ansiName, ansiCodePage));
+    switch (sound_.Play(FromAnsi(ansiName, ansiCodePage))) {
+        case SoundOutcome::PlayedFile: break;
+        case SoundOutcome::PlayedChime: errors.Raise(err::kFileNotFound); break;
+        case SoundOutcome::NoServer: errors.Raise(err::kDeviceIO); break;
+    }
 }
 
 void DesktopPlatform::WinHelpA(HWND, std::string_view helpFile, std::uint32_t command, std::uint32_t) {
@@ -157,10 +161,14 @@ void DesktopPlatform::LoadForm(FormId form) {
         if (!slot.reportedMissing)
             std::fprintf(stderr, "kelvo: the form %s is not part of this build\n", FormName(form));
         slot.reportedMissing = true;
+        errors.Raise(err::kOutOfMemory);
         return;
     }
     slot.form = slot.factory();
-    if (!slot.form) return;
+    if (!slot.form) {
+        errors.Raise(err::kOutOfMemory);
+        return;
+    }
     slot.form->Window().setWindowIcon(ApplicationIcon());
     slot.form->Load();
 }
@@ -258,8 +266,10 @@ std::string DesktopPlatform::GetSetting(std::string_view app, std::string_view s
 
 void DesktopPlatform::SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                                   std::string_view value) {
-    if (!ini_.Write(app, section, key, value))
+    if (!ini_.Write(app, section, key, value)) {
+        errors.Raise(err::kPermissionDenied);
         std::fprintf(stderr, "kelvo: the settings could not be saved to %s\n", ini_.PathFor(app).c_str());
+    }
 }
 
 void DesktopPlatform::TrayCallback(HWND window, std::uint32_t callbackMessage, std::uint32_t mouseMessage) {

@@ -1,8 +1,8 @@
-// Build tool: writes the five sounds the program names (30MIN.WAV, 15MIN.WAV,
-// 05MIN.WAV, BATTERY.WAV, ACPOWER.WAV) into a folder, so an installed kelvo
-// has its own. Each is a short pattern of soft tones that tells the events
-// apart: more and higher beeps as the time left gets shorter, a falling pair
-// when the power goes to battery, a rising pair when AC comes back.
+// Build tool: writes the sounds the program names (warn/warning_table.h)
+// into a folder, so an installed kelvo has its own. Each is a short pattern
+// of soft tones that tells the events apart: more and higher beeps as the
+// time left gets shorter, a falling pair when the power goes to battery, a
+// rising pair when AC comes back.
 // Usage: kelvo-make-sounds <dir>
 #include <sndfile.h>
 
@@ -12,6 +12,8 @@
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include "warn/warning_table.h"
 
 namespace {
 
@@ -47,6 +49,11 @@ std::vector<Tone> Beeps(int count, double frequency, double gap) {
     return tones;
 }
 
+std::vector<Tone> Draw(const kelvo::SoundDrawing& d) {
+    if (d.beeps > 0) return Beeps(d.beeps, d.hz, d.gap);
+    return {{0.0, 0.22, d.hz}, {0.2, 0.3, d.toHz}};
+}
+
 bool Write(const std::string& path, const std::vector<short>& samples) {
     SF_INFO info{};
     info.samplerate = kRate;
@@ -67,19 +74,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    const struct {
-        const char* name;
-        std::vector<Tone> tones;
-    } sounds[] = {
-        {"30MIN.WAV", Beeps(2, 880.0, 0.25)},
-        {"15MIN.WAV", Beeps(3, 988.0, 0.2)},
-        {"05MIN.WAV", Beeps(5, 1175.0, 0.15)},
-        {"BATTERY.WAV", {{0.0, 0.22, 784.0}, {0.2, 0.3, 523.3}}},
-        {"ACPOWER.WAV", {{0.0, 0.22, 523.3}, {0.2, 0.3, 784.0}}},
-    };
-    for (const auto& sound : sounds) {
-        const std::string path = dir + "/" + sound.name;
-        if (!Write(path, Render(sound.tones))) {
+    std::vector<std::pair<const char*, kelvo::SoundDrawing>> sounds;
+    for (const kelvo::Warning& w : kelvo::kWarnings) sounds.emplace_back(w.sound, w.drawing);
+    for (const kelvo::PowerSound& p : kelvo::kPowerSounds) sounds.emplace_back(p.sound, p.drawing);
+    for (const auto& [name, drawing] : sounds) {
+        const std::string path = dir + "/" + name;
+        if (!Write(path, Render(Draw(drawing)))) {
             std::fprintf(stderr, "%s: cannot write %s: %s\n", argv[0], path.c_str(), sf_strerror(nullptr));
             return 1;
         }

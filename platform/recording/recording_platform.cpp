@@ -72,7 +72,7 @@ void RecordingPlatform::LoadForm(FormId form) {
     formsLoaded.push_back(form);
     calls.emplace_back(std::string("load ") + FormName(form));
     if (failFormLoads && form != FormId::frmKelvo) {
-        errors.Raise(7);  // out of memory, as a window that cannot be created reports
+        errors.Raise(err::kOutOfMemory);
         return;
     }
     loaded_[Index(form)] = true;
@@ -80,6 +80,10 @@ void RecordingPlatform::LoadForm(FormId form) {
 
 void RecordingPlatform::ShowForm(FormId form, int modal) {
     calls.emplace_back(std::string("show ") + FormName(form) + (modal != 0 ? " modal" : ""));
+    if (failFormLoads && form != FormId::frmKelvo && !loaded_[Index(form)]) {
+        errors.Raise(err::kOutOfMemory);
+        return;
+    }
     loaded_[Index(form)] = true;
 }
 

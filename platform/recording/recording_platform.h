@@ -57,9 +57,11 @@ public:
     // Forgets the recorded calls (the state of forms and inputs stays).
     void ClearRecords();
 
-    // Set true to make alert-window loads fail (skip-on-error tests).
+    // Set true to make every form load but the main form's fail, as a
+    // window that cannot be made does (err::kOutOfMemory).
     bool failFormLoads = false;
-    // Set to an error number to make every sound fail with it.
+    // Set to err::kFileNotFound or err::kDeviceIO to make every sound fail
+    // as the desktop's can.
     int failSounds = 0;
     HWND foreground = 0;
     ScreenMetrics screen{9600, 7200, 15, 15};

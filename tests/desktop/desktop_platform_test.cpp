@@ -20,6 +20,7 @@
 
 #include "core/monitor.h"
 #include "core/status_text.h"
+#include "settings/settings.h"
 #include "platform/desktop/desktop_platform.h"
 #include "platform/desktop/help_window.h"
 #include "platform/desktop/message_box.h"
@@ -431,6 +432,32 @@ private slots:
         QVERIFY(!bare.IsFormLoaded(FormId::frmStart));
         QCOMPARE(bare.FormHandle(FormId::frmStart), HWND(0));
         bare.UnloadForm(FormId::frmStart);
+    }
+
+    // The error rule of platform/platform.h, as the desktop meets it.
+    void failuresSetTheErrorNumber() {
+        Program p;
+        p.platform->errors.Clear();
+        DesktopOptions options;
+        options.powerSupplyRoot = (p.root / "power_supply").string();
+        options.settingsDirectory = (p.root / "config").string();
+        DesktopPlatform bare(CodePage::Utf8, std::move(options));
+        bare.LoadForm(FormId::frmStart);
+        QCOMPARE(bare.errors.Number, err::kOutOfMemory);
+
+        // A settings folder that is a file: nothing can be saved.
+        WriteFile(p.root / "config", "not a folder");
+        ReadSettings(*p.engine);
+        QCOMPARE(p.platform->errors.Number, 0);
+        SaveSettings(*p.engine);
+        QCOMPARE(p.platform->errors.Number, err::kPermissionDenied);
+
+        // No sound output to take a sound.
+        p.platform->errors.Clear();
+        qputenv("PULSE_SERVER", "unix:" + QByteArray::fromStdString((p.root / "no-server").string()));
+        p.platform->PlaySoundA("30MIN.WAV");
+        qunsetenv("PULSE_SERVER");
+        QCOMPARE(p.platform->errors.Number, err::kDeviceIO);
     }
 
     void menuItemsReachTheLogCommandsAndTheSettings() {

@@ -49,3 +49,8 @@ set_tests_properties(desktop_end_to_end desktop_status_notifier desktop_foregrou
                      SKIP_RETURN_CODE 77 TIMEOUT 180)
 set_tests_properties(desktop_qt desktop_foreground PROPERTIES
                      ENVIRONMENT "LSAN_OPTIONS=suppressions=${desktop_tests_dir}/lsan.supp")
+
+# The command line: --help and --version before any window, others refused.
+add_test(NAME desktop_command_line
+         COMMAND sh -c "\"$1\" --help | grep -q -- '^  --version ' && \"$1\" --version | grep -q '^kelvo [0-9]' && ! \"$1\" --bogus 2>/dev/null && ! \"$1\" stray 2>/dev/null"
+                 sh $<TARGET_FILE:kelvo>)

@@ -116,8 +116,8 @@ TEST(AlertPlacement, LeavesTheLowerRightQuarterFreeAndNoWindowCoversAnother) {
         double l, t, r, b;
     };
     std::vector<Box> boxes;
-    for (const AlertSpec& spec : kAlertSpecs) {
-        const TwipsPoint at = AlertPlacement(spec.form, vga, w, h);
+    for (const Warning& warning : kWarnings) {
+        const TwipsPoint at = AlertPlacement(warning.form, vga, w, h);
         boxes.push_back({at.left, at.top, at.left + w, at.top + h});
     }
     // frm15min: left edge at 4800, bottom at 3600; frm05min: top at 3600, right at 4800.
@@ -148,7 +148,7 @@ TEST(FormGeometry, TwipsToPixelsRoundsHalfToEven) {
 
 TEST_F(Logging, StartWhileLoggingWarnsAndOpensNothing) {
     engine.state.LogActive = kTrue;
-    mnuStart_Click(engine);
+    LogStartCommand(engine);
     ASSERT_EQ(platform.messageBoxes.size(), 1u);
     EXPECT_EQ(platform.messageBoxes[0].prompt, "ログは開始されています");
     EXPECT_EQ(platform.messageBoxes[0].style, 48);
@@ -157,13 +157,13 @@ TEST_F(Logging, StartWhileLoggingWarnsAndOpensNothing) {
 }
 
 TEST_F(Logging, StartWhileNotLoggingShowsTheDialogModeless) {
-    mnuStart_Click(engine);
+    LogStartCommand(engine);
     EXPECT_EQ(platform.calls, (std::vector<std::string>{"show frmStart"}));
 }
 
 TEST_F(Logging, StopWhileNotLoggingDoesNothingAtAll) {
     const MonitorState before = engine.state;
-    mnuEnd_Click(engine);
+    LogEndCommand(engine);
     EXPECT_TRUE(platform.calls.empty());
     EXPECT_EQ(engine.state.LogActive, before.LogActive);
 }
@@ -174,7 +174,7 @@ TEST_F(Logging, StopQuestionOkStopsCancelKeepsLogging) {
     platform.ClearRecords();
 
     platform.QueueAnswer(IDCANCEL);
-    mnuEnd_Click(engine);
+    LogEndCommand(engine);
     ASSERT_EQ(platform.messageBoxes.size(), 1u);
     EXPECT_EQ(platform.messageBoxes[0].prompt, "ログを終了します");
     EXPECT_EQ(platform.messageBoxes[0].style, 33);
@@ -182,7 +182,7 @@ TEST_F(Logging, StopQuestionOkStopsCancelKeepsLogging) {
     EXPECT_EQ(engine.state.LogActive, kTrue);
 
     platform.QueueAnswer(IDOK);
-    mnuEnd_Click(engine);
+    LogEndCommand(engine);
     EXPECT_EQ(engine.state.LogActive, kFalse);
     WriteLog(engine);
     EXPECT_EQ(Lines(file).size(), 3u) << "no data line after the stop";
@@ -225,7 +225,7 @@ TEST_F(Logging, FailedStartKeepsTheDialogAndTheTypedTexts) {
     }
     // And the menu item can be chosen again.
     platform.ClearRecords();
-    mnuStart_Click(engine);
+    LogStartCommand(engine);
     EXPECT_EQ(platform.calls, (std::vector<std::string>{"show frmStart"}));
 }
 
@@ -236,8 +236,8 @@ namespace {
 std::vector<std::string> SelectedNames(const MonitorState& state) {
     const ConfigSelection selection = SelectionFromState(state);
     std::vector<std::string> names;
-    for (std::size_t g = 0; g < kConfigGroupCount; ++g)
-        names.emplace_back(kConfigGroups[g].options[static_cast<std::size_t>(selection[g])].name);
+    for (std::size_t g = 0; g < kSettingCount; ++g)
+        names.emplace_back(kSettings[g].choices[static_cast<std::size_t>(selection[g])].name);
     return names;
 }
 

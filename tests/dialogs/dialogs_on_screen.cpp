@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
 
     // ---- the log start dialog
     const QString logPath = root.path() + QStringLiteral("/on-screen.log");
-    mnuStart_Click(engine);
+    LogStartCommand(engine);
     auto* start = dynamic_cast<FrmStart*>(platform.Form(FormId::frmStart));
     Check(start != nullptr, "ログ開始 opens frmStart");
     if (!start) return 1;

@@ -56,7 +56,7 @@ class FrmStartTest : public QObject {
 private slots:
     void layoutIsTheDesignedOne() {
         DialogProgram p;
-        mnuStart_Click(p.engine);
+        LogStartCommand(p.engine);
         FrmStart& d = Dialog(p);
         QWidget& w = d.Window();
         const double tpp = p.host.screen.twipsPerPixelX;
@@ -110,7 +110,7 @@ private slots:
     // Labels and buttons are whole at the designed sizes, in the font in use.
     void captionsFitTheirPlaces() {
         DialogProgram p;
-        mnuStart_Click(p.engine);
+        LogStartCommand(p.engine);
         FrmStart& d = Dialog(p);
         for (QLabel* l : {&d.lblFile(), &d.lblMemo()})
             QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) + 2 <= l->width(), qPrintable(l->objectName()));
@@ -125,7 +125,7 @@ private slots:
         p.host.realScreen = true;
         p.engine.state.LogFile = "/tmp/earlier.log";
         p.engine.state.LogMemo = "前のメモ";
-        mnuStart_Click(p.engine);
+        LogStartCommand(p.engine);
         FrmStart& d = Dialog(p);
         QWidget& w = d.Window();
         QVERIFY(w.isVisible());
@@ -157,12 +157,12 @@ private slots:
 
     void choosingItAgainKeepsTheOneDialogAndWhatWasTyped() {
         DialogProgram p;
-        mnuStart_Click(p.engine);
+        LogStartCommand(p.engine);
         FrmStart* first = &Dialog(p);
         first->txtFile().setText(QStringLiteral("typed.log"));
         first->txtMemo().setText(QStringLiteral("typed memo"));
         p.host.ClearRecords();
-        mnuStart_Click(p.engine);
+        LogStartCommand(p.engine);
         QCOMPARE(&Dialog(p), first);
         QCOMPARE(p.host.Loads(FormId::frmStart), 1);
         QCOMPARE(first->txtFile().text(), QStringLiteral("typed.log"));
@@ -174,7 +174,7 @@ private slots:
     void whileLoggingTheMenuItemOnlyWarns() {
         DialogProgram p;
         p.engine.state.LogActive = kTrue;
-        mnuStart_Click(p.engine);
+        LogStartCommand(p.engine);
         QVERIFY(!p.host.IsFormLoaded(FormId::frmStart));
         QCOMPARE(p.host.messageBoxes.size(), std::size_t(1));
         QCOMPARE(p.host.messageBoxes[0].prompt, std::string("ログは開始されています"));
@@ -193,7 +193,7 @@ private slots:
     void cancelDropsWhatWasTyped() {
         QFETCH(QString, how);
         DialogProgram p;
-        mnuStart_Click(p.engine);
+        LogStartCommand(p.engine);
         FrmStart& d = Dialog(p);
         QWidget& w = d.Window();
         d.txtFile().setText(QStringLiteral("other.log"));
@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(p.engine.state.LogActive, kFalse);
         QCoreApplication::processEvents();
 
-        mnuStart_Click(p.engine);
+        LogStartCommand(p.engine);
         QCOMPARE(p.host.Loads(FormId::frmStart), 2);
         QCOMPARE(Dialog(p).txtFile().text(), QStringLiteral("KELVO.LOG"));
         QCOMPARE(Dialog(p).txtMemo().text(), QString::fromUtf8("ログの１行目に出力"));
@@ -234,7 +234,7 @@ private slots:
         QFETCH(QString, how);
         DialogProgram p;
         Prepare(p);
-        mnuStart_Click(p.engine);
+        LogStartCommand(p.engine);
         FrmStart& d = Dialog(p);
         QWidget& w = d.Window();
         const QString path = LogPath("start.log");
@@ -281,7 +281,7 @@ private slots:
         QFETCH(QString, name);
         DialogProgram p;
         Prepare(p);
-        mnuStart_Click(p.engine);
+        LogStartCommand(p.engine);
         FrmStart& d = Dialog(p);
         const QString typed = name.isEmpty() ? name : dir_.filePath(name);
         d.txtFile().setText(typed);
@@ -299,13 +299,13 @@ private slots:
         QCOMPARE(d.txtMemo().text(), QStringLiteral("kept"));
         QCOMPARE(p.engine.state.LogActive, kFalse);
         // "ログ開始" again: the same dialog, as typed.
-        mnuStart_Click(p.engine);
+        LogStartCommand(p.engine);
         QCOMPARE(&Dialog(p), &d);
         QCOMPARE(d.txtFile().text(), typed);
         // Cancelled now, the next opening offers the typed values.
         QTest::mouseClick(&d.cmdCancel(), Qt::LeftButton);
         QCoreApplication::processEvents();
-        mnuStart_Click(p.engine);
+        LogStartCommand(p.engine);
         QCOMPARE(Dialog(p).txtFile().text(), typed);
         QCOMPARE(Dialog(p).txtMemo().text(), QStringLiteral("kept"));
     }
@@ -313,16 +313,16 @@ private slots:
     void stopAsksAndStopsOnlyOnOk() {
         DialogProgram p;
         Prepare(p);
-        mnuEnd_Click(p.engine);  // not logging: nothing at all
+        LogEndCommand(p.engine);  // not logging: nothing at all
         QVERIFY(p.host.calls.empty());
         const QString path = LogPath("stop.log");
         QVERIFY(StartFromDialog(p.engine, Utf8(path), "m"));
         p.host.ClearRecords();
         p.host.QueueAnswer(IDCANCEL);
-        mnuEnd_Click(p.engine);
+        LogEndCommand(p.engine);
         QCOMPARE(p.engine.state.LogActive, kTrue);
         p.host.QueueAnswer(IDOK);
-        mnuEnd_Click(p.engine);
+        LogEndCommand(p.engine);
         QCOMPARE(p.engine.state.LogActive, kFalse);
         QCOMPARE(p.host.messageBoxes.size(), std::size_t(2));
         for (const RecordedMessageBox& box : p.host.messageBoxes) {

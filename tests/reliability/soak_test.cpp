@@ -94,17 +94,17 @@ struct LatchModel {
             if (s.Talk != 0) sounds.emplace_back(sound);
             if (s.Window != 0) windows.push_back(window);
         };
-        give(flags.Warned5, 300, kSound05, FormId::frm05min);
-        give(flags.Warned15, 900, kSound15, FormId::frm15min);
-        give(flags.Warned30, 1800, kSound30, FormId::frm30min);
+        give(flags.Warned5, 300, "05MIN.WAV", FormId::frm05min);
+        give(flags.Warned15, 900, "15MIN.WAV", FormId::frm15min);
+        give(flags.Warned30, 1800, "30MIN.WAV", FormId::frm30min);
     }
     void Source(std::int16_t line, const MonitorState& s) {
         if (line == 0) {
-            if (flags.PlayedBattery == 0 && s.Talk != 0) sounds.emplace_back(kSoundBattery);
+            if (flags.PlayedBattery == 0 && s.Talk != 0) sounds.emplace_back("BATTERY.WAV");
             flags.PlayedBattery = kTrue;
             flags.PlayedAC = kFalse;
         } else if (line == 1) {
-            if (flags.PlayedAC == 0 && s.Talk != 0) sounds.emplace_back(kSoundACPower);
+            if (flags.PlayedAC == 0 && s.Talk != 0) sounds.emplace_back("ACPOWER.WAV");
             flags.PlayedAC = kTrue;
             flags.PlayedBattery = kFalse;
         }
@@ -298,10 +298,10 @@ TEST_P(SoakTest, MonthThroughRunReplay) {
     const std::vector<TraceTick> trace = testing::MakeSoakTrace(run.seed, kMonth, stats);
 
     ReplayOptions options;
-    options.step = std::to_string(run.step);
-    options.count = std::to_string(run.count);
-    options.reserve = std::to_string(run.reserve);
-    options.talk = options.window = true;
+    options.settings[SettingIndex("Step")] = run.step;
+    options.settings[SettingIndex("Count")] = run.count;
+    options.settings[SettingIndex("Reserve")] = run.reserve;
+    options.settings[SettingIndex("Talk")] = options.settings[SettingIndex("Window")] = kTrue;
     options.codePage = CodePage::Cp932;
     TempDir dir;
     options.logFile = dir / "KELVO.LOG";

@@ -197,7 +197,7 @@ TEST(ClockTest, LongSoundHoldsTicksBack) {
     float clock = 10000;
     std::uint8_t percent = 50;
     Shown s{};
-    while (!(m.platform.sounds.size() == 1 && m.platform.sounds[0] == kSound30)) {
+    while (!(m.platform.sounds.size() == 1 && m.platform.sounds[0] == "30MIN.WAV")) {
         clock = m.platform.Timer() + 1;  // the next tick comes one second after the last one ended
         if (static_cast<long>(clock - 10000) % 40 == 0) --percent;
         s = m.Tick(clock, 0, percent);

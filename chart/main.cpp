@@ -1,0 +1,173 @@
+// kelvo-chart: one picture of a measurement log, a trace or kelvo-replay's
+// output: the level, the estimate as the tip showed it, AC power, warnings.
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "chart/chart_data.h"
+#include "chart/chart_draw.h"
+#include "replay/trace_file.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr int kExitRefused = 2;
+
+const char* const kUsage =
+    "usage: kelvo-chart [OPTIONS] INPUT -o OUT.png|OUT.svg\n"
+    "Draws INPUT (or - for standard input) over time: the battery level, the\n"
+    "estimate of time left as the tip showed it, AC power shaded, the 30, 15 and\n"
+    "5-minute warnings and the changes of power source. INPUT is one of\n"
+    "  a measurement log   the CSV file the tray program writes (cp932 or utf-8)\n"
+    "  a trace             clock,acline,percent lines, replayed through the monitor\n"
+    "  replay output       the JSON lines of kelvo-replay (one tick a second)\n"
+    "  -o, --output FILE   the picture; .png or .svg says which\n"
+    "  --size WxH          its size in pixels (default 1200x600)\n"
+    "  --codepage NAME     the log's code page, cp932 or utf-8 (default: found from its heading)\n"
+    "  --step N, --count N, --reserve N\n"
+    "                      the settings a trace is replayed with (default 1, 7, 0);\n"
+    "                      --reserve also serves a log that lost its head lines\n"
+    "  --help, --version\n"
+    "A log's time line starts each spell on one source at the log's line before\n"
+    "it: the log does not hold the time from that line to the change of source.\n"
+    "Exit status: 0 drawn, 1 the picture could not be written, 2 bad options or\n"
+    "input (nothing is written then).\n";
+
+int Refuse(const std::string& message, bool withUsage) {
+    std::fprintf(stderr, "kelvo-chart: %s\n%s", message.c_str(), withUsage ? kUsage : "");
+    return kExitRefused;
+}
+
+bool EndsWith(std::string name, const char* suffix) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t n = std::strlen(suffix);
+    return name.size() > n && name.compare(name.size() - n, n, suffix) == 0;
+}
+
+// The picture appears whole or not at all: written beside its place and
+// renamed over it.
+bool WriteAtomically(const std::string& path, const std::string& bytes, std::string& message) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        message = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<std::size_t>(n);
+    }
+    // mkstemp makes the file private; a picture is for sharing.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ok = ok && ::fchmod(fd, 0666 & ~mask) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        message = "cannot write " + path + ": " + std::strerror(errno);
+        ::unlink(temp.c_str());
+    }
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    enum { kSize = 1000, kCodePage, kStep, kCount, kReserve, kHelp, kVersion };
+    static const option longOptions[] = {{"output", required_argument, nullptr, 'o'},
+                                         {"size", required_argument, nullptr, kSize},
+                                         {"codepage", required_argument, nullptr, kCodePage},
+                                         {"step", required_argument, nullptr, kStep},
+                                         {"count", required_argument, nullptr, kCount},
+                                         {"reserve", required_argument, nullptr, kReserve},
+                                         {"help", no_argument, nullptr, kHelp},
+                                         {"version", no_argument, nullptr, kVersion},
+                                         {nullptr, 0, nullptr, 0}};
+    std::string output;
+    kelvo::ChartSize size;
+    kelvo::ChartReadOptions options;
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":o:", longOptions, nullptr)) != -1) {
+        const std::string value = optarg ? optarg : "";
+        switch (c) {
+            case 'o':
+                output = value;
+                break;
+            case kSize: {
+                int w = 0, h = 0;
+                char end = 0;
+                if (std::sscanf(value.c_str(), "%dx%d%c", &w, &h, &end) != 2 || w < 300 || h < 200 || w > 10000 ||
+                    h > 10000)
+                    return Refuse("--size " + value + " is not WIDTHxHEIGHT within 300x200..10000x10000", true);
+                size = {w, h};
+                break;
+            }
+            case kCodePage: {
+                kelvo::CodePage cp{};
+                if (!kelvo::ParseCodePageName(value, cp)) return Refuse("--codepage " + value + " is not cp932 or utf-8", true);
+                options.codePage = cp;
+                break;
+            }
+            case kStep:
+            case kCount:
+            case kReserve: {
+                const char* name = c == kStep ? "--step" : c == kCount ? "--count" : "--reserve";
+                const std::optional<std::int16_t> v = kelvo::ParseSettingNumber(value);
+                if (!v) return Refuse(std::string(name) + " " + value + " is not a whole number in -32768..32767", true);
+                (c == kStep ? options.step : c == kCount ? options.count : options.reserve) = *v;
+                break;
+            }
+            case kHelp:
+                std::fputs(kUsage, stdout);
+                return 0;
+            case kVersion:
+                std::printf("kelvo-chart %s\n", KELVO_VERSION);
+                return 0;
+            case ':':
+                return Refuse(std::string(argv[optind - 1]) + " needs a value", true);
+            default:
+                return Refuse(std::string("unknown option ") + argv[optind - 1], true);
+        }
+    }
+    if (optind >= argc) return Refuse("no input given", true);
+    if (optind + 1 < argc) return Refuse("more than one input given", true);
+    if (output.empty()) return Refuse("no output given (-o OUT.png or OUT.svg)", true);
+    kelvo::ChartFormat format;
+    if (EndsWith(output, ".png"))
+        format = kelvo::ChartFormat::Png;
+    else if (EndsWith(output, ".svg"))
+        format = kelvo::ChartFormat::Svg;
+    else
+        return Refuse("the output " + output + " is neither .png nor .svg", true);
+    const std::string input = argv[optind];
+
+    std::string text, message;
+    if (!kelvo::ReadWholeFile(input, text, message)) return Refuse(message, false);
+    kelvo::ChartData data;
+    kelvo::ChartError error;
+    if (!kelvo::ReadChartInput(text, input == "-" ? "-" : input, options, data, error)) {
+        const std::string where = error.line > 0 ? input + ":" + std::to_string(error.line) : input;
+        return Refuse(where + ": " + error.message, false);
+    }
+    text = std::string();
+
+    std::string bytes;
+    if (!kelvo::RenderChart(data, size, format, bytes, message) || !WriteAtomically(output, bytes, message)) {
+        std::fprintf(stderr, "kelvo-chart: %s\n", message.c_str());
+        return 1;
+    }
+    return 0;
+}

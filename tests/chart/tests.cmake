@@ -1,0 +1,8 @@
+# kelvo-chart: its readers, its scales, and the pictures it writes, checked
+# by an SVG parser and ImageMagick rather than by bytes.
+add_executable(kelvo_chart_tests ${CMAKE_CURRENT_LIST_DIR}/chart_input_test.cpp)
+target_link_libraries(kelvo_chart_tests PRIVATE kelvo_chart_lib GTest::gtest_main)
+gtest_discover_tests(kelvo_chart_tests DISCOVERY_TIMEOUT 30)
+
+add_test(NAME chart_cli COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/chart_cli_test.py $<TARGET_FILE:kelvo-chart>
+         $<TARGET_FILE:kelvo-replay>)
