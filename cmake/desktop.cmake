@@ -93,8 +93,7 @@ add_custom_command(OUTPUT ${kelvo_sound_paths}
   COMMENT "Making the warning and power sounds")
 add_custom_target(kelvo-sounds ALL DEPENDS ${kelvo_sound_paths})
 
-# NO_HELP: it takes no command line yet.
-kelvo_install_program(kelvo man/kelvo.1 NO_HELP)
+kelvo_install_program(kelvo man/kelvo.1)
 install(FILES res/help/KELVO.HLP ${kelvo_sound_paths} DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvo)
 install(FILES res/desktop/kelvo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # Started with the desktop session (read from $XDG_CONFIG_DIRS/autostart;

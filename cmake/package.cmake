@@ -33,13 +33,11 @@ function(kelvo_gzip_file source output)
     DEPENDS ${source} VERBATIM)
 endfunction()
 
-# kelvo_install_program(<target> <manual page> [NO_HELP]): the program in
-# bin, its manual page in section 1, the program among those whose shared
-# libraries make the package's Depends, and a test that keeps the page in
-# step with the program's --help (NO_HELP: a program without --help; only
-# the page is checked).
+# kelvo_install_program(<target> <manual page>): the program in bin, its
+# manual page in section 1, the program among those whose shared libraries
+# make the package's Depends, and a test that keeps the page in step with
+# the program's --help.
 function(kelvo_install_program target page)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "NO_HELP" "" "")
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   get_filename_component(source ${page} ABSOLUTE)
   get_filename_component(name ${page} NAME)
@@ -50,14 +48,9 @@ function(kelvo_install_program target page)
   set_property(GLOBAL APPEND PROPERTY KELVO_PACKAGE_PROGRAMS "$<TARGET_FILE:${target}>")
   if(KELVO_TESTS)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
-    set(no_help "")
-    if(arg_NO_HELP)
-      set(no_help --no-help)
-    endif()
     add_test(NAME manual_page_${target}
              COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tests/package/manual_page_test.py
-                     --program $<TARGET_FILE:${target}> --page ${source} --version ${PROJECT_VERSION}
-                     ${no_help})
+                     --program $<TARGET_FILE:${target}> --page ${source} --version ${PROJECT_VERSION})
     set_tests_properties(manual_page_${target} PROPERTIES SKIP_RETURN_CODE 77 LABELS package)
   endif()
 endfunction()

@@ -4,11 +4,9 @@
 The options the page lists under OPTIONS (the tags of its .TP entries) must
 be exactly the options `PROGRAM --help` lists (the option column of its
 lines that start with a dash), the page's title line must carry the
-project's version, and man must render the page without a warning. With
---no-help the program is not run (it has no --help yet) and only the page
-itself is checked.
+project's version, and man must render the page without a warning.
 
-    manual_page_test.py --program PATH --page PAGE --version X.Y.Z [--no-help]
+    manual_page_test.py --program PATH --page PAGE --version X.Y.Z
 
 Exit 0 passed, 1 failed, 77 skipped (man is not installed).
 """
@@ -63,7 +61,6 @@ def main():
     ap.add_argument("--program", required=True)
     ap.add_argument("--page", required=True)
     ap.add_argument("--version", required=True, help="the project's version")
-    ap.add_argument("--no-help", action="store_true", help="the program has no --help to compare")
     opts = ap.parse_args()
     if not shutil.which("man"):
         print("SKIP: man is not installed")
@@ -83,22 +80,21 @@ def main():
     if render.returncode != 0 or render.stderr.strip():
         problems.append("man warns: " + render.stderr.strip())
 
-    if not opts.no_help:
-        run = subprocess.run([opts.program, "--help"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, text=True, timeout=30,
-                             env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
-        if run.returncode != 0:
-            problems.append("%s --help exits %d: %s" % (name, run.returncode, run.stderr.strip()))
-        listed, documented = help_options(run.stdout), page_options(page_text)
-        if not listed:
-            problems.append("%s --help lists no options" % name)
-        for option in sorted(listed - documented):
-            problems.append("%s in --help but not under OPTIONS in %s" % (option, opts.page))
-        for option in sorted(documented - listed):
-            problems.append("%s under OPTIONS in %s but not in --help" % (option, opts.page))
-        if not problems:
-            print("%s: the page and --help list the same %d options: %s" %
-                  (name, len(listed), " ".join(sorted(listed))))
+    run = subprocess.run([opts.program, "--help"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, text=True, timeout=30,
+                         env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+    if run.returncode != 0:
+        problems.append("%s --help exits %d: %s" % (name, run.returncode, run.stderr.strip()))
+    listed, documented = help_options(run.stdout), page_options(page_text)
+    if not listed:
+        problems.append("%s --help lists no options" % name)
+    for option in sorted(listed - documented):
+        problems.append("%s in --help but not under OPTIONS in %s" % (option, opts.page))
+    for option in sorted(documented - listed):
+        problems.append("%s under OPTIONS in %s but not in --help" % (option, opts.page))
+    if not problems:
+        print("%s: the page and --help list the same %d options: %s" %
+              (name, len(listed), " ".join(sorted(listed))))
 
     for problem in problems:
         print("FAIL: " + problem)
