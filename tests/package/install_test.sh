@@ -1,9 +1,9 @@
 #!/bin/bash
 # The Debian package on this machine: installs it with apt-get, runs the
 # installed /usr/bin/kelvo through the end-to-end test (its sounds and help
-# must come from /usr/share/kelvo), reads the manual pages with man, runs
-# the installed kelvo-replay, purges the package and checks that nothing of
-# it is left. The machine is left as it was found, also on a failure: only
+# must come from /usr/share/kelvo), starts every installed program and reads
+# its manual page with man, replays and draws the sample with the installed
+# commands, purges the package and checks that nothing of it is left. The machine is left as it was found, also on a failure: only
 # kelvo is ever installed or removed, and nothing is done when apt-get would
 # have to install anything else.
 #   tests/package/install_test.sh DEB SOURCE_FOLDER
@@ -77,22 +77,28 @@ XDG_DATA_DIRS=/usr/share "$python" "$src/tests/desktop/end_to_end.py" --kelvo /u
 grep -q "from /usr/share/kelvo" "$work/end_to_end.md" || fail "the end-to-end run did not check /usr/share/kelvo"
 echo "end-to-end: the installed kelvo passed, with its sound and help from /usr/share/kelvo"
 
-# A manual page for every installed program, rendered by man without a warning.
+# Every installed program starts with the libraries its Depends brought
+# (--version), and has a manual page that man renders without a warning.
 for program in $(grep '^/usr/bin/.' "$work/contents.txt"); do
     name="$(basename "$program")"
+    version="$("$program" --version 2>&1 | head -n 1)" || fail "$program --version: $version"
+    [ "$version" = "$name $(dpkg-deb -f "$deb" Version)" ] || fail "$program --version says: $version"
     page="$(man -w "$name" 2>/dev/null)" || fail "no manual page for $name"
     [ "$page" = "/usr/share/man/man1/$name.1.gz" ] || fail "man finds $page for $name"
     text="$(MANWIDTH=80 MANPAGER=cat man --warnings "$name" 2>"$work/man-$name.err")" ||
         fail "man $name failed: $(cat "$work/man-$name.err")"
     [ ! -s "$work/man-$name.err" ] || fail "man $name warns: $(cat "$work/man-$name.err")"
     grep -q "^NAME" <<<"$text" && grep -q "^SYNOPSIS" <<<"$text" || fail "man $name has no NAME or SYNOPSIS"
-    echo "man $name: renders ($(wc -l <<<"$text") lines)"
+    echo "$name: $version; man $name renders ($(wc -l <<<"$text") lines)"
 done
 
 # The installed kelvo-replay on the bundled sample.
 ticks="$(/usr/bin/kelvo-replay --talk "$src/replay/samples/discharge-charge.csv" | wc -l)"
 [ "$ticks" -gt 1000 ] || fail "the installed kelvo-replay printed $ticks lines"
 echo "kelvo-replay: the installed program replayed the sample ($ticks lines)"
+/usr/bin/kelvo-chart "$src/replay/samples/discharge-charge.csv" -o "$work/sample.png" ||
+    fail "the installed kelvo-chart did not draw the sample"
+echo "kelvo-chart: the installed program drew the sample ($(stat -c %s "$work/sample.png") bytes of PNG)"
 
 apt purge -y kelvo >"$work/purge.log" 2>&1 || { cat "$work/purge.log"; fail "apt-get purge failed"; }
 [ -z "$(status)" ] || [ "$(status)" = "un " ] || fail "kelvo is still known to dpkg after the purge ($(status))"
