@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/desktop/desktop_platform.h"
+#include "platform/desktop/desktop_form.h"
 #include "platform/desktop/form_window.h"
 
 namespace kelvo {

@@ -168,34 +168,25 @@ std::optional<std::string> IniStore::Read(std::string_view app, std::string_view
 
 bool IniStore::Write(std::string_view app, std::string_view section, std::string_view key,
                      std::string_view value) const {
-    const std::string path = PathFor(app);
+    const IniEntry entry{key, value};
+    return Write(app, section, std::span<const IniEntry>(&entry, 1));
+}
+
+bool IniStore::Write(std::string_view app, std::string_view section, std::span<const IniEntry> entries) const {
+    // A link (into a dotfiles folder, say) is written through: the text
+    // goes to the file it leads to, which stays where it is.
+    const std::string path = os::FollowLinks(PathFor(app));
+    if (path.empty()) return false;
     std::string text;
     if (os::KindOf(path) != os::PathKind::Missing) {
         // An existing file we cannot read whole (too big, not a file) is
         // left alone rather than replaced by one key.
         if (!ReadWholeFile(path, text)) return false;
-    }
-    if (!MakeDirectories(directory_)) return false;
-    const std::string updated = IniUpdate(text, section, key, value);
-    const std::string temp = path + ".tmp" + std::to_string(os::ProcessId());
-    const int fd = os::OpenForWrite(temp, true, os::Access::OwnerOnly);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < updated.size()) {
-        const long n = os::WriteSome(fd, updated.data() + done, updated.size() - done);
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (os::CloseFile(fd) != 0) ok = false;
-    if (!ok || !os::RenameOnto(temp, path)) {
-        os::RemoveFile(temp);
+    } else if (!MakeDirectories(directory_)) {
         return false;
     }
-    return true;
+    for (const IniEntry& e : entries) text = IniUpdate(text, section, e.key, e.value);
+    return os::ReplaceWholeFile(path, text);
 }
 
 std::string IniStore::DefaultDirectory() {

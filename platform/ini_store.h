@@ -1,15 +1,23 @@
 // The per-user settings store as an INI file per application
 // (<dir>/<app>.ini, section [NAME], lines KEY=VALUE). Lines it does not
 // understand are kept as they are when it saves, and a save replaces the
-// file atomically, so a hand-edited file loses nothing.
+// file atomically, so a hand-edited file loses nothing. A save writes
+// through a link to the file it leads to and keeps that file's owner and
+// mode.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace kelvo {
+
+struct IniEntry {
+    std::string_view key;
+    std::string_view value;
+};
 
 class IniStore {
 public:
@@ -31,6 +39,9 @@ public:
     // (and leaves the file as it was) when it cannot be written.
     bool Write(std::string_view app, std::string_view section, std::string_view key,
                std::string_view value) const;
+    // Sets several keys of one section in one rewrite of the file: it holds
+    // either all of the new values or none of them.
+    bool Write(std::string_view app, std::string_view section, std::span<const IniEntry> entries) const;
 
     // The default folder: $XDG_CONFIG_HOME, else ~/.config.
     static std::string DefaultDirectory();

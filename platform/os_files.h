@@ -23,6 +23,7 @@ PathKind KindOf(const std::string& path);
 // inherited by child processes, and, where the system has it, non-blocking,
 // so that a pipe nobody reads fails at once.
 enum class Access { Everyone, OwnerOnly };  // of a file the open creates
+// A link in the file's own place is not followed: the open fails (ELOOP).
 int OpenForWrite(const std::string& path, bool truncate, Access access = Access::Everyone);  // else appends
 // A reader that may wait (a pipe given as the trace) says so.
 int OpenForRead(const std::string& path, bool mayBlock = false);
@@ -39,6 +40,14 @@ int RemoveFile(const std::string& path);
 bool MakeDirectory(const std::string& path);
 // Renames `from` onto `to`, replacing a file that is there.
 bool RenameOnto(const std::string& from, const std::string& to);
+// The file `path` names once links in its last part are followed (it need
+// not exist yet); empty for a loop of links.
+std::string FollowLinks(const std::string& path);
+// Replaces the file at `path` with `text` so that a crash or a reader finds
+// the old file or the new one whole, never a mixture: the new one is
+// written and made durable beside it, with the old one's owner and mode
+// (a new file: its owner's alone), then renamed onto it.
+bool ReplaceWholeFile(const std::string& path, std::string_view text);
 int ProcessId();
 
 // Standard input and output carry bytes as they are.

@@ -25,11 +25,13 @@
 // Number after.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/codepage.h"
 #include "platform/error_mode.h"
+#include "platform/ini_store.h"
 #include "platform/seqfile.h"
 #include "platform/types.h"
 
@@ -100,6 +102,13 @@ public:
                                    std::string_view key, std::string_view absent) = 0;
     virtual void SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                              std::string_view value) = 0;
+    // Saves several keys of one section together: a store that can lands
+    // them all at once, so an interrupted save leaves the old values or the
+    // new ones, never a mixture. By default, one key after the other.
+    virtual void SaveSettingGroup(std::string_view app, std::string_view section,
+                                  std::span<const IniEntry> entries) {
+        for (const IniEntry& e : entries) SaveSetting(app, section, e.key, e.value);
+    }
 
     CodePage ansiCodePage;
     ErrorMode errors;

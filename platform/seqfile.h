@@ -44,6 +44,7 @@ public:
     int FreeFile();
     // Deletes a file; error 53 when there is none.
     void Kill(std::string_view path);
+    // A link in the file's own place is refused (error 75), not followed.
     void Open(int fileNumber, std::string_view path, OpenMode mode);
     void WriteLine(int fileNumber, std::initializer_list<FileItem> items);
     void Close(int fileNumber);

@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include <array>
 #include <charconv>
 #include <string>
 
@@ -79,8 +80,15 @@ void ReadSettings(Engine& engine) {
 
 void SaveSettings(Engine& engine) {
     Platform& p = engine.platform;
-    for (const Setting& setting : kSettings)
-        p.SaveSetting(p.App().exeName, kSettingsSection, setting.key, SettingText(setting, engine.state.*setting.field));
+    // One group, so that a save cut short leaves the old values or the new
+    // ones, never some of each.
+    std::array<std::string, kSettingCount> texts;
+    std::array<IniEntry, kSettingCount> entries;
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+        texts[i] = SettingText(kSettings[i], engine.state.*kSettings[i].field);
+        entries[i] = {kSettings[i].key, texts[i]};
+    }
+    p.SaveSettingGroup(p.App().exeName, kSettingsSection, entries);
 }
 
 }  // namespace kelvo

@@ -130,3 +130,17 @@ void RecordingPlatform::SaveSetting(std::string_view app, std::string_view secti
 }
 
 }  // namespace kelvo
+
+namespace kelvo {
+
+void RecordingPlatform::SaveSettingGroup(std::string_view app, std::string_view section,
+                                         std::span<const IniEntry> entries) {
+    if (!ini_) {
+        Platform::SaveSettingGroup(app, section, entries);
+        return;
+    }
+    for (const IniEntry& e : entries) calls.emplace_back("save " + std::string(e.key) + "=" + std::string(e.value));
+    if (!ini_->Write(app, section, entries)) errors.Raise(err::kPermissionDenied);
+}
+
+}  // namespace kelvo

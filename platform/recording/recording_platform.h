@@ -34,11 +34,6 @@ struct RecordedHelp {
     std::uint32_t data;
 };
 
-// One entry per call, in order, for tests that care about interleaving.
-struct RecordedCall {
-    std::string what;  // "notify", "sound", "load frm30min", "msgbox", ...
-};
-
 class RecordingPlatform : public Platform {
 public:
     explicit RecordingPlatform(CodePage ansi = CodePage::Utf8);
@@ -72,7 +67,9 @@ public:
     std::vector<FormId> formsLoaded;   // every load request, open or not
     std::vector<RecordedMessageBox> messageBoxes;
     std::vector<RecordedHelp> helps;
-    std::vector<std::string> calls;    // everything, in order
+    // Every call, in order, for tests that care about interleaving:
+    // "notify", "sound 30MIN.WAV", "load frm30min", "msgbox", ...
+    std::vector<std::string> calls;
     int powerReads = 0;
     bool ended = false;
 
@@ -100,6 +97,8 @@ public:
                            std::string_view absent) override;
     void SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                      std::string_view value) override;
+    void SaveSettingGroup(std::string_view app, std::string_view section,
+                          std::span<const IniEntry> entries) override;
 
 private:
     static std::size_t Index(FormId form) { return static_cast<std::size_t>(form); }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 namespace kelvo::os {
 
@@ -67,6 +68,28 @@ bool RenameOnto(const std::string& from, const std::string& to) {
     if (::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     errno = EACCES;
     return false;
+}
+
+// Links are rare in a profile folder and not followed here.
+std::string FollowLinks(const std::string& path) { return path; }
+
+bool ReplaceWholeFile(const std::string& path, std::string_view text) {
+    const std::string temp = path + ".tmp" + std::to_string(ProcessId());
+    const int fd = OpenForWrite(temp, true, Access::OwnerOnly);
+    if (fd < 0) return false;
+    bool ok = true;
+    while (ok && !text.empty()) {
+        const long n = WriteSome(fd, text.data(), text.size());
+        if (n <= 0) ok = false;
+        else text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    ok = ok && ::_commit(fd) == 0;
+    if (CloseFile(fd) != 0) ok = false;
+    if (!ok || !RenameOnto(temp, path)) {
+        RemoveFile(temp);
+        return false;
+    }
+    return true;
 }
 
 int ProcessId() { return ::_getpid(); }

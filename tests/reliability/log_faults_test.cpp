@@ -159,13 +159,14 @@ TEST_F(LogFaultTest, StartLogDeletesOnlyFiles) {
 }
 
 TEST_F(LogFaultTest, DiskFullWhileLoggingIsOn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
     FirstTick();
     ASSERT_EQ(StartHere(), 0);
     NextPoint();
     const std::string kept = kHead + ReadFile(S().LogFile).substr(kHead.size());
-    // The disk fills up: the log now leads to /dev/full.
+    // The disk fills up: the log's name is now the device /dev/full is.
     fs::rename(S().LogFile, dir / "before-full");
-    fs::create_symlink("/dev/full", S().LogFile);
+    ASSERT_EQ(::mknod(S().LogFile.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
     ExpectStillRunning();
     EXPECT_EQ(platform.errors.Number, 61);
     EXPECT_EQ(S().LogActive, kTrue);
@@ -174,6 +175,35 @@ TEST_F(LogFaultTest, DiskFullWhileLoggingIsOn) {
     NextPoint();
     EXPECT_EQ(ReadFile(S().LogFile), LineNow());
     EXPECT_EQ(ReadFile(dir / "before-full"), kept);
+}
+
+TEST_F(LogFaultTest, LinkPlantedWhileLoggingIsOn) {
+    // Another user of a shared folder swaps the log for a link into a file
+    // of theirs (or of root's), once before the start has run and once
+    // dangling, so that following it would create the file.
+    const std::string victim = dir / "victim";
+    { std::ofstream(victim) << "someone else's\n"; }
+    FirstTick();
+    ASSERT_EQ(StartHere(), 0);
+    NextPoint();
+    const std::string kept = ReadFile(S().LogFile);
+    fs::rename(S().LogFile, dir / "moved-away");
+    fs::create_symlink(victim, S().LogFile);
+    // The lines cannot be written and are lost, as for any failed write;
+    // logging stays on and the other file is untouched.
+    ExpectStillRunning();
+    EXPECT_EQ(ReadFile(victim), "someone else's\n");
+    EXPECT_NE(platform.errors.Number, 0);
+    EXPECT_EQ(S().LogActive, kTrue);
+    fs::remove(S().LogFile);
+    fs::create_symlink(dir / "created-through-the-link", S().LogFile);
+    NextPoint();
+    EXPECT_FALSE(FileExists(dir / "created-through-the-link"));
+    EXPECT_EQ(ReadFile(dir / "moved-away"), kept);
+    // The link gone, the next line makes a file of its own again.
+    fs::remove(S().LogFile);
+    NextPoint();
+    EXPECT_EQ(ReadFile(S().LogFile), LineNow());
 }
 
 // Every line of a log file is whole: no line is cut off by a write that

@@ -5,6 +5,7 @@
 // absent-key value alone, and a save loses none of the file's other lines.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,6 +190,83 @@ TEST_F(SettingsFaultTest, UnreadableFile) {
     EXPECT_EQ(*answer, "1 7 error 70");
     ::chmod(File().c_str(), 0600);
     EXPECT_EQ(ReadFile(File()), "[BATTERY]\nStep=3\n");
+}
+
+
+// What one save does to a file that others share: writes through a link
+// into a dotfiles folder, keeps a shared file readable by its other users,
+// keeps the owner when root saves, and lands the five keys in one rewrite.
+TEST_F(SettingsFaultTest, SaveThroughALinkKeepsTheLinkAndTheTarget) {
+    fs::create_directories(dir / "dotfiles");
+    { std::ofstream(dir / "dotfiles/kelvo.ini") << "; mine\n[BATTERY]\nStep=3\n"; }
+    fs::create_symlink("dotfiles/kelvo.ini", File());
+    Started();
+    S().Step = 5;
+    SaveSettings(engine);
+    EXPECT_TRUE(fs::is_symlink(File()));
+    EXPECT_EQ(ReadFile(dir / "dotfiles/kelvo.ini"),
+              "; mine\n[BATTERY]\nStep=5\nCount=7\nReserve=0\nTalk=False\nWindow=False\n");
+    // A link that leads nowhere yet: the file is made where it leads.
+    fs::remove(File());
+    fs::create_symlink(dir / "dotfiles/new.ini", File());
+    SaveSettings(engine);
+    EXPECT_TRUE(fs::is_symlink(File()));
+    EXPECT_EQ(Started().step, 5);
+    // Nothing is left behind beside the target.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "dotfiles"), fs::directory_iterator()), 2);
+}
+
+TEST_F(SettingsFaultTest, SaveKeepsTheModeAndTheOwner) {
+    Store("[BATTERY]\nStep=3\n");
+    ASSERT_EQ(::chmod(File().c_str(), 0644), 0);
+    const bool root = ::geteuid() == 0;
+    constexpr uid_t kOther = 65534;  // nobody
+    if (root) {
+        ASSERT_EQ(::chown(File().c_str(), kOther, kOther), 0);
+    }
+    Started();
+    SaveSettings(engine);
+    struct stat st {};
+    ASSERT_EQ(::stat(File().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, kOther);
+        EXPECT_EQ(st.st_gid, kOther);
+    }
+    // A file made by the first save is the user's alone.
+    fs::remove(File());
+    SaveSettings(engine);
+    ASSERT_EQ(::stat(File().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
+TEST_F(SettingsFaultTest, TheFiveKeysOfASaveLandInOneRewrite) {
+    // Each time the file's name is given to a new file is one rewrite; a
+    // kill between two of them would leave a mixture of old and new keys.
+    Store("[BATTERY]\nStep=3\nCount=5\nReserve=5\nTalk=True\nWindow=True\n");
+    Started();
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.path.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    S().Step = 1;
+    S().Count = 7;
+    S().Reserve = 0;
+    S().Talk = kFalse;
+    S().Window = kFalse;
+    SaveSettings(engine);
+    int rewrites = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+        for (char* p = events; p < events + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->len > 0 && std::string(e->name) == "kelvo.ini") ++rewrites;
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(rewrites, 1);
+    EXPECT_EQ(Started(), kAbsent);
 }
 
 }  // namespace
