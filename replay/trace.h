@@ -19,6 +19,12 @@ struct TraceError {
     std::string message;    // e.g. "percent 300 is out of range 0..255"
 };
 
+enum class TraceLine { Tick, Skipped, Bad };
+
+// One line, without its LF: a tick, a line to skip (blank, or a comment
+// starting with '#'), or a line that does not fit, with the message.
+TraceLine ParseTraceLine(std::string_view line, TraceTick& tick, std::string& message);
+
 // Parses a whole trace. Returns false and fills `error` at the first line
 // that does not fit; `ticks` is then incomplete.
 bool ParseTrace(std::string_view text, std::vector<TraceTick>& ticks, TraceError& error);
