@@ -180,15 +180,19 @@ void DrawSeries(cairo_t* cr, const ChartData& data, const ChartScales& s) {
     }
     cairo_set_dash(cr, nullptr, 0, 0);
 
-    // Warnings: a line each, with its minutes at the top.
+    // Warnings: a line each, with its minutes at the top, a row lower when
+    // the label before it is in the way.
     cairo_set_line_width(cr, 1.5);
+    double labelEnd = -1e9;
+    int row = 0;
     for (const WarningMark& w : data.warnings) {
         SetColour(cr, kWarningColour);
         const double x = std::round(s.X(w.seconds)) + 0.25;
         cairo_move_to(cr, x, s.top);
         cairo_line_to(cr, x, s.top + s.height);
         cairo_stroke(cr);
-        DrawText(cr, std::to_string(w.minutes) + "分", x + 3, s.top + 2, 12, kWarningColour);
+        row = x < labelEnd + 6 ? (row + 1) % 3 : 0;
+        labelEnd = x + 3 + DrawText(cr, std::to_string(w.minutes) + "分", x + 3, s.top + 2 + 16 * row, 12, kWarningColour);
     }
 
     // Changes of power source: a triangle on the time axis.

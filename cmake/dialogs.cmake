@@ -6,6 +6,8 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 find_package(X11 REQUIRED)
 
 add_library(kelvo_dialogs STATIC
+  platform/desktop/form_registry.cpp
+  platform/desktop/screen_metrics.cpp
   platform/desktop/form_window.cpp
   platform/desktop/x11_window_hints.cpp
   warn/alert_window.cpp

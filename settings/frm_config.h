@@ -10,7 +10,7 @@
 
 #include <array>
 
-#include "platform/desktop/desktop_platform.h"
+#include "platform/desktop/desktop_form.h"
 #include "platform/desktop/form_window.h"
 #include "settings/config_options.h"
 

@@ -1,9 +1,6 @@
 #include "platform/desktop/desktop_platform.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QEventLoop>
-#include <QScreen>
 #include <QWidget>
 
 #include <unistd.h>
@@ -11,14 +8,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/desktop/help_window.h"
 #include "platform/desktop/local_clock.h"
 #include "platform/desktop/message_box.h"
+#include "platform/desktop/screen_metrics.h"
 #include "platform/desktop/tray_area.h"
 #include "platform/desktop/tray_pictures.h"
 #include "platform/desktop/x11_foreground.h"
 #include "platform/pictures.h"
+#include "tray/main_form_logic.h"
 
 #ifndef KELVO_VERSION_MAJOR
 #error "the build names the version (KELVO_VERSION_MAJOR, _MINOR, _REVISION)"
@@ -28,24 +28,19 @@ namespace kelvo {
 
 namespace {
 
-constexpr double kTwipsPerInch = 1440.0;
-
 QString Utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Ends a nested event loop when the window it waits for is hidden.
-class HideWatcher final : public QObject {
-public:
-    explicit HideWatcher(QEventLoop& loop) : loop_(loop) {}
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Hide || e->type() == QEvent::Destroy) loop_.quit();
-        return QObject::eventFilter(watched, e);
+// The loaded form whose window satisfies `match`, or nullptr.
+template <class Match>
+std::optional<FormId> FindForm(const FormRegistry& forms, Match match) {
+    for (int i = 0; i < kFormCount; ++i) {
+        const FormId form = static_cast<FormId>(i);
+        if (DesktopForm* f = forms.Form(form); f != nullptr && match(form, *f)) return form;
     }
-
-private:
-    QEventLoop& loop_;
-};
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -75,6 +70,7 @@ DesktopPlatform::DesktopPlatform(CodePage ansi, DesktopOptions options)
     app_.legalCopyright = KELVO_LEGAL_COPYRIGHT;
 
     pictures_ = std::make_unique<TrayPictures>();
+    forms_.SetWindowIcon(ApplicationIcon());
     tray_ = std::make_unique<TrayArea>(
         *pictures_, ansiCodePage,
         [this](HWND window, std::uint32_t callback, std::uint32_t mouse) { TrayCallback(window, callback, mouse); });
@@ -85,12 +81,6 @@ DesktopPlatform::DesktopPlatform(CodePage ansi, DesktopOptions options)
 DesktopPlatform::~DesktopPlatform() = default;
 
 const QIcon& DesktopPlatform::ApplicationIcon() const { return pictures_->Icon(kPictureApplication); }
-
-void DesktopPlatform::RegisterForm(FormId form, FormFactory factory) {
-    forms_[Index(form)].factory = std::move(factory);
-}
-
-DesktopForm* DesktopPlatform::Form(FormId form) const { return forms_[Index(form)].form.get(); }
 
 void DesktopPlatform::GetSystemPowerStatus(SYSTEM_POWER_STATUS& status) { power_.Read(status); }
 
@@ -119,18 +109,16 @@ void DesktopPlatform::WinHelpA(HWND, std::string_view helpFile, std::uint32_t co
 
 DesktopForm* DesktopPlatform::FormOfWindow(HWND window) const {
     if (window == 0) return nullptr;
-    for (std::size_t i = 0; i < forms_.size(); ++i)
-        if (forms_[i].form && HandleOf(i) == window) return forms_[i].form.get();
-    return nullptr;
+    const auto form = FindForm(forms_, [&](FormId id, DesktopForm&) { return HandleOf(id) == window; });
+    return form ? Form(*form) : nullptr;
 }
 
 HWND DesktopPlatform::GetForegroundWindow() {
     if (x11_->Available()) return x11_->ActiveWindow();
     // Elsewhere only our own windows can be named.
     QWidget* active = QApplication::activeWindow();
-    for (std::size_t i = 0; i < forms_.size(); ++i)
-        if (forms_[i].form && &forms_[i].form->Window() == active) return HandleOf(i);
-    return 0;
+    const auto form = FindForm(forms_, [&](FormId, DesktopForm& f) { return &f.Window() == active; });
+    return form ? HandleOf(*form) : 0;
 }
 
 void DesktopPlatform::SetForegroundWindow(HWND window) {
@@ -155,79 +143,30 @@ int DesktopPlatform::MsgBox(std::string_view prompt, int style, std::string_view
 }
 
 void DesktopPlatform::LoadForm(FormId form) {
-    Slot& slot = forms_[Index(form)];
-    if (slot.form) return;
-    if (!slot.factory) {
-        if (!slot.reportedMissing)
-            std::fprintf(stderr, "kelvo: the form %s is not part of this build\n", FormName(form));
-        slot.reportedMissing = true;
-        errors.Raise(err::kOutOfMemory);
-        return;
-    }
-    slot.form = slot.factory();
-    if (!slot.form) {
-        errors.Raise(err::kOutOfMemory);
-        return;
-    }
-    slot.form->Window().setWindowIcon(ApplicationIcon());
-    slot.form->Load();
+    if (forms_.Load(form) == FormRegistry::LoadResult::CannotMake) errors.Raise(err::kOutOfMemory);
 }
 
 void DesktopPlatform::ShowForm(FormId form, int modal) {
-    LoadForm(form);
-    DesktopForm* f = Form(form);
-    if (!f) return;
-    QWidget& w = f->Window();
-    if (modal) w.setWindowModality(Qt::ApplicationModal);
-    w.show();
-    w.raise();
-    if (!w.testAttribute(Qt::WA_ShowWithoutActivating)) w.activateWindow();
-    if (modal) {
-        // Modal: return when the form is hidden or unloaded.
-        QEventLoop loop;
-        HideWatcher watcher(loop);
-        w.installEventFilter(&watcher);
-        loop.exec();
-        if (Form(form) == f) {
-            w.removeEventFilter(&watcher);
-            w.setWindowModality(Qt::NonModal);
-        }
-    }
+    if (!forms_.Show(form, modal != 0)) errors.Raise(err::kOutOfMemory);
 }
 
-void DesktopPlatform::HideForm(FormId form) {
-    if (DesktopForm* f = Form(form)) f->Window().hide();
-}
+void DesktopPlatform::HideForm(FormId form) { forms_.Hide(form); }
 
 void DesktopPlatform::UnloadForm(FormId form) { UnloadWithReason(form, kUnloadReasonFormCode); }
 
-void DesktopPlatform::UnloadWithReason(FormId form, int reason) {
-    Slot& slot = forms_[Index(form)];
-    if (!slot.form) return;
-    slot.form->QueryUnload(reason);
-    if (!slot.form) return;  // the query ended it already
-    slot.form->Unload();
-    if (!slot.form) return;
-    slot.form->Window().hide();
-    // The form may be unloading itself from one of its own events: delete
-    // it once control is back in the event loop.
-    unloaded_.push_back(std::move(slot.form));
-    if (unloaded_.size() == 1)
-        QMetaObject::invokeMethod(
-            qApp, [this] { unloaded_.clear(); }, Qt::QueuedConnection);
-}
+void DesktopPlatform::UnloadWithReason(FormId form, int reason) { forms_.Unload(form, reason); }
 
 bool DesktopPlatform::IsFormLoaded(FormId form) { return Form(form) != nullptr; }
 
-HWND DesktopPlatform::FormHandle(FormId form) { return HandleOf(Index(form)); }
+HWND DesktopPlatform::FormHandle(FormId form) { return HandleOf(form); }
 
-HWND DesktopPlatform::HandleOf(std::size_t index) const {
-    const DesktopForm* f = forms_[index].form.get();
+HWND DesktopPlatform::HandleOf(FormId form) const {
+    DesktopForm* f = Form(form);
     if (!f) return 0;
     // The X window id on X11, so handles mean the same to every program;
     // elsewhere a number of our own.
-    if (x11_->Available()) return static_cast<HWND>(const_cast<DesktopForm*>(f)->Window().winId());
-    return static_cast<HWND>(index + 1);
+    if (x11_->Available()) return static_cast<HWND>(f->Window().winId());
+    return static_cast<HWND>(static_cast<std::size_t>(form) + 1);
 }
 
 void DesktopPlatform::EndProgram() {
@@ -239,24 +178,9 @@ void DesktopPlatform::EndProgram() {
     std::_Exit(0);
 }
 
-void DesktopPlatform::SessionEnding() {
-    for (std::size_t i = 0; i < forms_.size(); ++i)
-        if (forms_[i].form) forms_[i].form->QueryUnload(kUnloadReasonSystemShutdown);
-}
+void DesktopPlatform::SessionEnding() { forms_.QueryUnloadAll(kUnloadReasonSystemShutdown); }
 
-ScreenMetrics DesktopPlatform::Screen() {
-    ScreenMetrics m;
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return m;
-    const double dpiX = screen->logicalDotsPerInchX() > 0 ? screen->logicalDotsPerInchX() : 96.0;
-    const double dpiY = screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
-    m.twipsPerPixelX = kTwipsPerInch / dpiX;
-    m.twipsPerPixelY = kTwipsPerInch / dpiY;
-    const QRect g = screen->geometry();
-    m.widthTwips = g.width() * m.twipsPerPixelX;
-    m.heightTwips = g.height() * m.twipsPerPixelY;
-    return m;
-}
+ScreenMetrics DesktopPlatform::Screen() { return PrimaryScreenMetrics(); }
 
 std::string DesktopPlatform::GetSetting(std::string_view app, std::string_view section,
                                         std::string_view key, std::string_view absent) {

@@ -3,27 +3,26 @@
 // PulseAudio for sound; EWMH for the foreground on X11; an INI file for
 // the settings.
 //
-// Forms are hosted by a registry: each FormId gets a factory that builds
-// its DesktopForm when the form is loaded. A form without a factory cannot
-// be loaded; the request is reported on stderr once and changes nothing.
+// Forms are hosted by a FormRegistry: each FormId gets a factory that
+// builds its DesktopForm when the form is loaded. A form without a factory
+// cannot be loaded: the error number says so (platform/platform.h) and the
+// request is reported on stderr once.
 #pragma once
 
 #include <QIcon>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/desktop/data_files.h"
-#include "platform/ini_store.h"
-#include "platform/platform.h"
-#include "tray/main_form_logic.h"
+#include "platform/desktop/desktop_form.h"
+#include "platform/desktop/form_registry.h"
 #include "platform/desktop/sound_player.h"
 #include "platform/desktop/sysfs_power.h"
-
-class QWidget;
+#include "platform/ini_store.h"
+#include "platform/platform.h"
 
 namespace kelvo {
 
@@ -31,29 +30,6 @@ class HelpWindow;
 class TrayArea;
 class TrayPictures;
 class X11Foreground;
-
-// Query-unload reasons besides the session ending.
-constexpr int kUnloadReasonFormControlMenu = 0;  // closed from its window
-constexpr int kUnloadReasonFormCode = 1;         // unloaded by the program
-constexpr int kUnloadReasonTaskManager = 3;      // closed from outside (a signal)
-
-// One form on the desktop: its window and its events. The platform runs
-// Load once when the form is loaded, QueryUnload and Unload when it is
-// unloaded, and MouseMove when a tray icon that names the form's window
-// reports mouse activity.
-class DesktopForm {
-public:
-    virtual ~DesktopForm() = default;
-    virtual QWidget& Window() = 0;
-    virtual void Load() {}
-    virtual void QueryUnload(int /*reason*/) {}
-    virtual void Unload() {}
-    // x and y in twips; the tray callback puts the mouse message number,
-    // in pixels, into x.
-    virtual void MouseMove(int /*button*/, int /*shift*/, float /*x*/, float /*y*/) {}
-};
-
-using FormFactory = std::function<std::unique_ptr<DesktopForm>()>;
 
 struct DesktopOptions {
     std::string powerSupplyRoot = kPowerSupplyRoot;
@@ -69,9 +45,9 @@ public:
     explicit DesktopPlatform(CodePage ansi, DesktopOptions options = {});
     ~DesktopPlatform() override;
 
-    void RegisterForm(FormId form, FormFactory factory);
+    void RegisterForm(FormId form, FormFactory factory) { forms_.Register(form, std::move(factory)); }
     // The loaded form, or nullptr.
-    DesktopForm* Form(FormId form) const;
+    DesktopForm* Form(FormId form) const { return forms_.Form(form); }
 
     // When set, message boxes are answered by this instead of being shown
     // (tests: a real modal box would wait for a person).
@@ -117,15 +93,9 @@ public:
                           std::span<const IniEntry> entries) override;
 
 private:
-    struct Slot {
-        FormFactory factory;
-        std::unique_ptr<DesktopForm> form;
-        bool reportedMissing = false;
-    };
-    static std::size_t Index(FormId form) { return static_cast<std::size_t>(form); }
     void UnloadWithReason(FormId form, int reason);
     DesktopForm* FormOfWindow(HWND window) const;
-    HWND HandleOf(std::size_t index) const;
+    HWND HandleOf(FormId form) const;
     void TrayCallback(HWND window, std::uint32_t callbackMessage, std::uint32_t mouseMessage);
 
     DesktopOptions options_;
@@ -137,9 +107,7 @@ private:
     std::unique_ptr<TrayArea> tray_;
     std::unique_ptr<HelpWindow> help_;
     std::unique_ptr<X11Foreground> x11_;
-    std::array<Slot, kFormCount> forms_;
-    // Forms unloaded from within their own events, deleted once those return.
-    std::vector<std::unique_ptr<DesktopForm>> unloaded_;
+    FormRegistry forms_;
 };
 
 

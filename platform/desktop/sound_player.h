@@ -29,8 +29,6 @@ public:
 
     SoundOutcome Play(std::string_view name);
 
-    const DataSearch& Search() const { return search_; }
-
 private:
     std::string appName_;
     DataSearch search_;

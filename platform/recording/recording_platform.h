@@ -34,11 +34,6 @@ struct RecordedHelp {
     std::uint32_t data;
 };
 
-// One entry per call, in order, for tests that care about interleaving.
-struct RecordedCall {
-    std::string what;  // "notify", "sound", "load frm30min", "msgbox", ...
-};
-
 class RecordingPlatform : public Platform {
 public:
     explicit RecordingPlatform(CodePage ansi = CodePage::Utf8);
@@ -72,7 +67,9 @@ public:
     std::vector<FormId> formsLoaded;   // every load request, open or not
     std::vector<RecordedMessageBox> messageBoxes;
     std::vector<RecordedHelp> helps;
-    std::vector<std::string> calls;    // everything, in order
+    // Every call, in order, for tests that care about interleaving:
+    // "notify", "sound 30MIN.WAV", "load frm30min", "msgbox", ...
+    std::vector<std::string> calls;
     int powerReads = 0;
     bool ended = false;
 
