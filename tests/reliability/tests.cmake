@@ -38,3 +38,10 @@ if(TARGET kelvo_sound)
   target_link_libraries(kelvo_stalled_sound_tests PRIVATE kelvo_sound PkgConfig::KELVO_SNDFILE GTest::gtest_main)
   gtest_discover_tests(kelvo_stalled_sound_tests DISCOVERY_TIMEOUT 30)
 endif()
+
+# Closing the tray program from outside while its event loop is held up.
+if(TARGET kelvo_desktop)
+  add_executable(kelvo_termination_tests ${reliability_dir}/termination_test.cpp)
+  target_link_libraries(kelvo_termination_tests PRIVATE kelvo_desktop GTest::gtest_main)
+  gtest_discover_tests(kelvo_termination_tests DISCOVERY_TIMEOUT 30)
+endif()
