@@ -18,4 +18,9 @@ TwipsPoint CentredOnScreen(const ScreenMetrics& screen, double outerWidth, doubl
     return {(screen.widthTwips - outerWidth) / 2, (screen.heightTwips - outerHeight) / 2};
 }
 
+float TrayMessageToTwips(std::uint32_t mouseMessage, double twipsPerPixelX) {
+    const double perPixel = std::nearbyint(twipsPerPixelX);
+    return static_cast<float>(mouseMessage * (perPixel < 1 ? 1 : perPixel));
+}
+
 }  // namespace kelvo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace kelvo {
 
@@ -47,6 +48,9 @@ struct NOTIFYICONDATA {
     char szTip[kTipFieldBytes] = {};
 };
 static_assert(sizeof(NOTIFYICONDATA) == 88, "the record is 88 bytes");
+
+// The tip text of a record, up to its NUL, still in the ANSI code page.
+std::string_view TipBytes(const NOTIFYICONDATA& record);
 
 constexpr std::uint32_t WM_MOUSEMOVE = 512;
 constexpr std::uint32_t WM_LBUTTONDOWN = 513;

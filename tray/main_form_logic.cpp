@@ -34,9 +34,4 @@ std::int32_t TrayEventNumber(float xTwips, double twipsPerPixelX) {
     return perPixel == 0 ? 0 : x / perPixel;
 }
 
-float TrayMessageToTwips(std::uint32_t mouseMessage, double twipsPerPixelX) {
-    const double perPixel = std::nearbyint(twipsPerPixelX);
-    return static_cast<float>(mouseMessage * (perPixel < 1 ? 1 : perPixel));
-}
-
 }  // namespace kelvo

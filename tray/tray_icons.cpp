@@ -56,10 +56,6 @@ void SetTip(NOTIFYICONDATA& record, std::string_view utf8, CodePage cp) {
     std::memset(record.szTip + length + 1, ' ', kTipFieldBytes - length - 1);
 }
 
-std::string_view TipBytes(const NOTIFYICONDATA& record) {
-    return std::string_view(record.szTip, strnlen(record.szTip, kTipFieldBytes));
-}
-
 HICON LevelPictureFor(std::int16_t n, std::uint8_t batteryLifePercent) {
     const int set = batteryLifePercent >= 90 ? 9 : batteryLifePercent / 10;
     const int index = n < 0 ? 5 : n >= 300 ? 4 : n / 60;

@@ -17,8 +17,8 @@
 #include "platform/desktop/tray_area.h"
 #include "platform/desktop/tray_pictures.h"
 #include "platform/desktop/x11_foreground.h"
+#include "platform/form_geometry.h"
 #include "platform/pictures.h"
-#include "tray/main_form_logic.h"
 
 #ifndef KELVO_VERSION_MAJOR
 #error "the build names the version (KELVO_VERSION_MAJOR, _MINOR, _REVISION)"

@@ -4,7 +4,6 @@
 #include <QSystemTrayIcon>
 
 #include "platform/desktop/tray_pictures.h"
-#include "tray/tray_icons.h"
 
 namespace kelvo {
 
