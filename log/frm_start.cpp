@@ -2,16 +2,11 @@
 
 #include "core/monitor.h"
 #include "log/log_commands.h"
+#include "platform/desktop/qt_text.h"
 
 namespace kelvo {
 
 namespace {
-
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
-
-QString Utf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string ToUtf8(const QString& text) {
     const QByteArray bytes = text.toUtf8();

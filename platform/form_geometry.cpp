@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "platform/rounding.h"
+
 namespace kelvo {
 
 int TwipsToPixels(double twips, double twipsPerPixel) {
     if (twipsPerPixel <= 0) return 0;
-    return static_cast<int>(std::nearbyint(twips / twipsPerPixel));
+    return RoundHalfEven(twips / twipsPerPixel);
 }
 
 PixelRect ToPixels(const TwipsRect& rect, const ScreenMetrics& screen) {

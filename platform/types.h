@@ -8,6 +8,9 @@
 
 namespace kelvo {
 
+// The clock (Platform::Timer) restarts at 0 after this many seconds.
+constexpr std::int32_t kSecondsPerDay = 86400;
+
 // Booleans are 16-bit: -1 true, 0 false.
 using Bool16 = std::int16_t;
 constexpr Bool16 kTrue = -1;

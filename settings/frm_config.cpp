@@ -1,14 +1,9 @@
 #include "settings/frm_config.h"
 
 #include "core/monitor.h"
+#include "platform/desktop/qt_text.h"
 
 namespace kelvo {
-
-namespace {
-
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
-
-}  // namespace
 
 int FrmConfig::OptionStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
     // The options are as narrow as the design made them ("10%" in 615

@@ -1,15 +1,8 @@
 #include "tray/main_form_logic.h"
 
-#include <cmath>
+#include "platform/rounding.h"
 
 namespace kelvo {
-
-namespace {
-
-// Nearest whole number, a half going to the even one.
-std::int32_t RoundHalfEven(double value) { return static_cast<std::int32_t>(std::nearbyint(value)); }
-
-}  // namespace
 
 std::string AboutPrompt(const AppInfo& app) {
     std::string prompt;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/monitor.h"
+#include "platform/ascii.h"
 #include "platform/pictures.h"
 
 namespace kelvo {
@@ -31,12 +32,6 @@ void FillTime(Engine& engine, NOTIFYICONDATA& record, HICON picture, std::string
     record.uCallbackMessage = kTrayCallbackMessage;
     record.hIcon = picture;
     SetTip(record, tip, engine.platform.ansiCodePage);
-}
-
-bool IsAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
 }
 
 }  // namespace

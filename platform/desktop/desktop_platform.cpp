@@ -13,6 +13,7 @@
 #include "platform/desktop/help_window.h"
 #include "platform/desktop/local_clock.h"
 #include "platform/desktop/message_box.h"
+#include "platform/desktop/qt_text.h"
 #include "platform/desktop/screen_metrics.h"
 #include "platform/desktop/tray_area.h"
 #include "platform/desktop/tray_pictures.h"
@@ -27,10 +28,6 @@
 namespace kelvo {
 
 namespace {
-
-QString Utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The loaded form whose window satisfies `match`, or nullptr.
 template <class Match>
