@@ -57,10 +57,7 @@ FrmStart::FrmStart(Engine& engine)
       cmdCancel_(&window_),
       cmdStart_(&window_) {
     const ScreenMetrics screen = engine_.platform.Screen();
-    window_.setObjectName(QStringLiteral("frmStart"));
-    window_.setWindowTitle(Utf8(kStartCaption));
-    window_.SetClientSize(kStartClientWidth, kStartClientHeight, screen);
-    window_.setFont(FormFont(screen));
+    window_.SetUp("frmStart", kStartCaption, kStartClientWidth, kStartClientHeight, screen);
 
     SetUpLabel(lblFile_, "lblFile", "ﾛｸﾞﾌｧｲﾙ", {120, 120, 855, 255}, screen);
     SetUpBox(txtFile_, "txtFile", kDefaultLogFile, {1080, 120, 1575, 270}, screen);

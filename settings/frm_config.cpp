@@ -25,10 +25,7 @@ FrmConfig::FrmConfig(Engine& engine)
       cmdUpdate_(&window_),
       cmdClose_(&window_) {
     const ScreenMetrics screen = engine_.platform.Screen();
-    window_.setObjectName(QStringLiteral("frmConfig"));
-    window_.setWindowTitle(Utf8(kConfigCaption));
-    window_.SetClientSize(kConfigClientWidth, kConfigClientHeight, screen);
-    window_.setFont(FormFont(screen));
+    window_.SetUp("frmConfig", kConfigCaption, kConfigClientWidth, kConfigClientHeight, screen);
 
     for (const auto& [button, control] : {std::pair{&cmdUpdate_, &kConfigUpdate}, std::pair{&cmdClose_, &kConfigClose}}) {
         button->setObjectName(QString::fromLatin1(control->name));

@@ -36,10 +36,7 @@ AlertWindow::AlertWindow(Platform& platform, FormId form)
               Qt::WindowCloseButtonHint),
       cmdOK_(&window_) {
     const ScreenMetrics screen = platform_.Screen();
-    window_.setObjectName(QString::fromLatin1(FormName(form)));
-    window_.setWindowTitle(Utf8(warning_.title));
-    window_.SetClientSize(kAlertClientWidth, kAlertClientHeight, screen);
-    window_.setFont(FormFont(screen));
+    window_.SetUp(FormName(form), warning_.title, kAlertClientWidth, kAlertClientHeight, screen);
 
     cmdOK_.setObjectName(QStringLiteral("cmdOK"));
     const QString text = Utf8(warning_.buttonText);
