@@ -165,7 +165,9 @@ int main(int argc, char** argv) {
     text = std::string();
 
     std::string bytes;
-    if (!kelvo::RenderChart(data, size, format, bytes, message) || !WriteAtomically(output, bytes, message)) {
+    const bool drawn = kelvo::RenderChart(data, size, format, bytes, message);
+    kelvo::ReleaseChartFonts();
+    if (!drawn || !WriteAtomically(output, bytes, message)) {
         std::fprintf(stderr, "kelvo-chart: %s\n", message.c_str());
         return 1;
     }
