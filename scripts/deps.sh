@@ -3,7 +3,7 @@
 # kelvo_deps build|test|bench|windows
 kelvo_build_packages="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libpulse-dev libsndfile1-dev libx11-dev zlib1g-dev
-  nlohmann-json3-dev libcairo2-dev libpango1.0-dev fonts-noto-cjk"
+  nlohmann-json3-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-noto-cjk"
 kelvo_test_packages="xvfb xauth trayer openbox icewm xdotool x11-utils imagemagick
   pulseaudio dbus-daemon dbus-bin libglib2.0-bin python3 python3-dbus python3-gi util-linux
   clang libclang-rt-14-dev"
