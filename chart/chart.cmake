@@ -9,7 +9,8 @@ target_link_libraries(kelvo_chart_lib PUBLIC kelvo_replay_lib PRIVATE PkgConfig:
 
 add_executable(kelvo-chart chart/main.cpp)
 target_link_libraries(kelvo-chart PRIVATE kelvo_chart_lib)
-target_compile_definitions(kelvo-chart PRIVATE KELVO_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(kelvo-chart PRIVATE
+  KELVO_VERSION="${PROJECT_VERSION}" KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}")
 
 include(GNUInstallDirs)
 install(TARGETS kelvo-chart RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

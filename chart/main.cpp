@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
                 std::fputs(kUsage, stdout);
                 return 0;
             case kVersion:
-                std::printf("kelvo-chart %s\n", KELVO_VERSION);
+                std::fputs("kelvo-chart " KELVO_VERSION "\n" KELVO_LEGAL_COPYRIGHT "\n", stdout);
                 return 0;
             case ':':
                 return Refuse(std::string(argv[optind - 1]) + " needs a value", true);
