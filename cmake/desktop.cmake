@@ -28,13 +28,12 @@ add_library(kelvo_desktop STATIC
   platform/desktop/x11_foreground.cpp
   platform/desktop/help_window.cpp
   platform/desktop/message_box.cpp
-  platform/desktop/local_clock.cpp
   platform/desktop/termination.cpp
   tray/frm_kelvo.cpp
   tray/desktop_forms.cpp
 )
 target_link_libraries(kelvo_desktop PUBLIC
-  kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_sound kelvo_ico_decode
+  kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_local_clock kelvo_sound kelvo_ico_decode
   kelvo_dialogs Qt6::Widgets X11::X11)
 target_compile_definitions(kelvo_desktop PRIVATE
   KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}

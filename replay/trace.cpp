@@ -1,6 +1,7 @@
 #include "replay/trace.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace kelvo {
@@ -165,6 +166,24 @@ bool ParseTrace(std::string_view text, std::vector<TraceTick>& ticks, TraceError
         ticks.push_back(tick);
     }
     return true;
+}
+
+std::string FormatTraceTick(const TraceTick& tick) {
+    constexpr float kDay = 86400.0f;
+    float clock = tick.clock;
+    if (!(clock >= 0)) clock = 0;  // NaN too
+    if (clock >= kDay) clock = std::nextafter(kDay, 0.0f);
+    // Fixed notation at its shortest; the smallest single-precision values
+    // take some 50 digits after the point.
+    char text[128];
+    char* end = std::to_chars(text, text + sizeof text, clock, std::chars_format::fixed).ptr;
+    std::string line(text, end);
+    line += ',';
+    line += std::to_string(tick.acLine);
+    line += ',';
+    line += std::to_string(tick.percent);
+    line += '\n';
+    return line;
 }
 
 }  // namespace kelvo

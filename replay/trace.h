@@ -19,6 +19,13 @@ struct TraceError {
     std::string message;    // e.g. "percent 300 is out of range 0..255"
 };
 
+// One tick as a trace line, "clock,acline,percent\n", the clock in as few
+// digits as give the same single-precision value back. A clock of 86400
+// or more (single precision rounds the last 4 ms of a day up to 86400) is
+// written as the largest value below it, which the tick stamps as 86400
+// all the same.
+std::string FormatTraceTick(const TraceTick& tick);
+
 // Parses a whole trace. Returns false and fills `error` at the first line
 // that does not fit; `ticks` is then incomplete.
 bool ParseTrace(std::string_view text, std::vector<TraceTick>& ticks, TraceError& error);
