@@ -11,6 +11,4 @@ add_executable(kelvo-chart chart/main.cpp)
 target_link_libraries(kelvo-chart PRIVATE kelvo_chart_lib)
 target_compile_definitions(kelvo-chart PRIVATE
   KELVO_VERSION="${PROJECT_VERSION}" KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}")
-
-include(GNUInstallDirs)
-install(TARGETS kelvo-chart RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+kelvo_install_program(kelvo-chart man/kelvo-chart.1)

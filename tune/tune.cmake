@@ -9,6 +9,4 @@ add_executable(kelvo-tune tune/main.cpp)
 target_link_libraries(kelvo-tune PRIVATE kelvo_tune_lib)
 target_compile_definitions(kelvo-tune PRIVATE
   KELVO_VERSION="${PROJECT_VERSION}" KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}")
-
-include(GNUInstallDirs)
-install(TARGETS kelvo-tune RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+kelvo_install_program(kelvo-tune man/kelvo-tune.1)
