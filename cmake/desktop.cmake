@@ -5,7 +5,7 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KELVO_PULSE REQUIRED IMPORTED_TARGET libpulse-simple)
 pkg_check_modules(KELVO_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
 find_package(X11 REQUIRED)
 
 # Synchronous sound by name; no Qt. It opens libpulse-simple and libsndfile
@@ -28,6 +28,7 @@ target_include_directories(kelvo_ico_decode PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 add_library(kelvo_desktop STATIC
   platform/desktop/desktop_platform.cpp
   platform/desktop/tray_area.cpp
+  platform/desktop/sni_item.cpp
   platform/desktop/tray_pictures.cpp
   platform/desktop/x11_foreground.cpp
   platform/desktop/help_window.cpp
@@ -38,7 +39,7 @@ add_library(kelvo_desktop STATIC
 )
 target_link_libraries(kelvo_desktop PUBLIC
   kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_local_clock kelvo_sound kelvo_ico_decode
-  kelvo_dialogs Qt6::Widgets X11::X11)
+  kelvo_dialogs Qt6::Widgets Qt6::DBus X11::X11)
 target_compile_definitions(kelvo_desktop PRIVATE
   KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}

@@ -146,6 +146,13 @@ bool ParseLine(std::string_view line, TraceTick& tick, std::string& message) {
 
 }  // namespace
 
+TraceLine ParseTraceLine(std::string_view line, TraceTick& tick, std::string& message) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == '#' || IsBlank(line)) return TraceLine::Skipped;
+    tick = TraceTick{};
+    return ParseLine(line, tick, message) ? TraceLine::Tick : TraceLine::Bad;
+}
+
 bool ParseTrace(std::string_view text, std::vector<TraceTick>& ticks, TraceError& error) {
     ticks.clear();
     ticks.reserve(text.size() / 12 + 1);
@@ -154,16 +161,14 @@ bool ParseTrace(std::string_view text, std::vector<TraceTick>& ticks, TraceError
         ++lineNumber;
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
+        const std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line.front() == '#' || IsBlank(line)) continue;
-        TraceTick tick{};
-        if (!ParseLine(line, tick, error.message)) {
-            error.line = lineNumber;
-            return false;
+        TraceTick tick;
+        switch (ParseTraceLine(line, tick, error.message)) {
+            case TraceLine::Tick: ticks.push_back(tick); break;
+            case TraceLine::Skipped: break;
+            case TraceLine::Bad: error.line = lineNumber; return false;
         }
-        ticks.push_back(tick);
     }
     return true;
 }

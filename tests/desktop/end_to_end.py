@@ -358,7 +358,13 @@ def main():
                      and py <= w[6] < py + ph and w[3] <= 64]
             return sorted(icons, key=lambda w: w[5]) if len(icons) == 2 else None
 
-        icons = wait_for("both icons in the tray", docked)
+        def settled(what):
+            # kelvo may dock its icons afresh once it has seen the tray's order.
+            wait_for(what, docked)
+            time.sleep(1.5)
+            return wait_for(what, docked)
+
+        icons = settled("both icons in the tray")
         # kelvo has no session bus given: it starts one (dbus-launch), and
         # the processes it starts must not inherit a blocked termination.
         time.sleep(0.5)
@@ -370,8 +376,9 @@ def main():
              "below the test)." % (len(descendants(os.getpid())) - 1))
         note("Both icons docked in trayer %.2f s after the start (this run; not a benchmark)."
              % (time.monotonic() - started))
-        # trayer puts the newest icon on the left: the time icon (added second).
-        time_icon, level_icon = icons
+        # Reading order: the level icon (hours) left of the time icon
+        # (minutes), although trayer puts the newest icon on the left.
+        level_icon, time_icon = icons
         note("Slots: time icon %dx%d at (%d,%d), level icon %dx%d at (%d,%d)." %
              (time_icon[3], time_icon[4], time_icon[5], time_icon[6],
               level_icon[3], level_icon[4], level_icon[5], level_icon[6]))
@@ -529,8 +536,17 @@ def main():
         kelvo = start_kelvo("kelvo-2.log")
         time.sleep(1.5)
         trayer = start_trayer("trayer-2.log")
-        wait_for("both icons in a tray that came later", docked)
-        note("Started with no tray: both icons dock once a tray arrives.")
+        level_icon, time_icon = settled("both icons in a tray that came later")
+        expect("in a tray that came later", "img90_5", "imgACLine")
+        note("Started with no tray: both icons dock once a tray arrives, level icon first.")
+
+        # The tray restarts: the icons dock again, still in reading order.
+        trayer.terminate()
+        trayer.wait()
+        trayer = start_trayer("trayer-3.log")
+        level_icon, time_icon = settled("both icons in the restarted tray")
+        expect("in a restarted tray", "img90_5", "imgACLine")
+        note("trayer restarted: both icons dock again, level icon first.")
 
         # Closed from outside: SIGTERM unloads the main form as Quit does.
         kelvo.terminate()
