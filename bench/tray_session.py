@@ -61,10 +61,18 @@ class FakeBattery:
                 "POWER_SUPPLY_%s=%s\n" % (name.upper(), value) for name, value in attrs
                 if name != "type") + "POWER_SUPPLY_TYPE=%s\n" % attrs[0][1]
             for name, text in attrs + [("uevent", uevent.rstrip("\n"))]:
+                # Rewritten in place, as sysfs regenerates an attribute: a
+                # reader that keeps the file open sees the new value. The
+                # new text goes over the old before the file is cut to
+                # length, so no reader meets an empty file.
                 path = os.path.join(folder, name)
-                with open(path + ".new", "w") as f:
-                    f.write(text + "\n")
-                os.replace(path + ".new", path)
+                data = (text + "\n").encode()
+                fd = os.open(path, os.O_WRONLY | os.O_CREAT, 0o644)
+                try:
+                    os.pwrite(fd, data, 0)
+                    os.ftruncate(fd, len(data))
+                finally:
+                    os.close(fd)
 
 
 class Session:

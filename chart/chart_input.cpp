@@ -161,8 +161,8 @@ bool ReadReplay(std::string_view text, ChartData& data, ChartError& error) {
             return false;
         }
         if (*path == "start") continue;
-        if (tick < 1) {
-            error = {n, "tick " + std::to_string(tick) + " is not a tick after the start"};
+        if (tick < 1 || (any && static_cast<double>(tick - 1) <= t)) {
+            error = {n, "tick " + std::to_string(tick) + " does not follow the tick before it"};
             return false;
         }
         t = static_cast<double>(tick - 1);

@@ -2,7 +2,9 @@
 // the kernel (or a broken driver, or a half-written file) leaves there, the
 // reading is a line status of 0, 1 or 255 and a level of 0..100 or 255,
 // the same on a second read, and a folder without batteries reads as a
-// desk machine.
+// desk machine. The lines after a line "--" then change the folder in
+// place: the reader that keeps its attributes open must answer as a fresh
+// one does.
 //
 // Input, one entry a line:
 //   SUPPLY/ATTR=TEXT    a file holding TEXT and a newline
@@ -12,6 +14,7 @@
 //   SUPPLY/ATTR>TARGET  a symbolic link (TARGET relative to the supply)
 //   SUPPLY>TARGET       the supply itself a link, as the kernel makes them
 //   SUPPLY|             a supply that is a plain file
+//   ~SUPPLY, ~SUPPLY/ATTR  that supply or attribute removed
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,19 +54,37 @@ std::string Name(std::string_view s) {
     return out;
 }
 
-void Build(std::string_view input) {
+// Makes the folder from the lines before "--" (fresh) or changes it with
+// the lines after it.
+void Build(std::string_view input, bool fresh) {
     std::error_code ec;
     const fs::path root = Root() / "power_supply";
-    fs::remove_all(root, ec);
-    fs::create_directories(root, ec);
+    if (fresh) {
+        fs::remove_all(root, ec);
+        fs::create_directories(root, ec);
+    }
     int entries = 0;
+    bool after = false;
     for (std::string_view line : Lines(input)) {
+        if (line == "--") {
+            after = true;
+            continue;
+        }
+        if (after == fresh) continue;
         if (++entries > 64) break;
+        if (!line.empty() && line[0] == '~') {
+            const std::size_t slash = line.find('/');
+            fs::path gone = root / Name(line.substr(1, slash == std::string_view::npos ? line.npos : slash - 1));
+            if (slash != std::string_view::npos) gone /= Name(line.substr(slash + 1));
+            fs::remove_all(gone, ec);
+            continue;
+        }
         const std::size_t op = line.find_first_of("/>|");
         if (op == std::string_view::npos) continue;
         const fs::path supply = root / Name(line.substr(0, op));
         const std::string_view rest = line.substr(op + 1);
         if (line[op] == '>') {
+            fs::remove(supply, ec);
             fs::create_symlink(Name(rest), supply, ec);
             continue;
         }
@@ -79,6 +100,7 @@ void Build(std::string_view input) {
         if (rest[kind] == '/') {
             fs::create_directories(attribute, ec);
         } else if (rest[kind] == '>') {
+            fs::remove(attribute, ec);
             fs::create_symlink(Name(text), attribute, ec);
         } else {
             std::string contents;
@@ -107,7 +129,8 @@ bool AnyBatteryType(const fs::path& root) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Build(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    Build(input, true);
     const std::string root = (Root() / "power_supply").string();
 
     kelvo::SysfsPower power(root);
@@ -121,6 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KELVO_FUZZ_CHECK(second.ACLineStatus == first.ACLineStatus &&
                      second.BatteryLifePercent == first.BatteryLifePercent);
     if (!AnyBatteryType(root)) KELVO_FUZZ_CHECK(ac == 1 && percent == 255);
+
+    Build(input, false);
+    kelvo::SYSTEM_POWER_STATUS kept{}, fresh{};
+    power.Read(kept);
+    kelvo::SysfsPower(root).Read(fresh);
+    KELVO_FUZZ_CHECK(kept.ACLineStatus == fresh.ACLineStatus &&
+                     kept.BatteryLifePercent == fresh.BatteryLifePercent);
 
     // A reader of a folder that has gone answers "cannot tell" for both.
     kelvo::SysfsPower gone(root + "/no-such-folder");

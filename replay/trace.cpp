@@ -4,6 +4,7 @@
 #include "platform/types.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace kelvo {
@@ -142,6 +143,13 @@ bool ParseLine(std::string_view line, TraceTick& tick, std::string& message) {
 
 }  // namespace
 
+TraceLine ParseTraceLine(std::string_view line, TraceTick& tick, std::string& message) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == '#' || IsBlank(line)) return TraceLine::Skipped;
+    tick = TraceTick{};
+    return ParseLine(line, tick, message) ? TraceLine::Tick : TraceLine::Bad;
+}
+
 bool ParseTrace(std::string_view text, std::vector<TraceTick>& ticks, TraceError& error) {
     ticks.clear();
     ticks.reserve(text.size() / 12 + 1);
@@ -150,18 +158,34 @@ bool ParseTrace(std::string_view text, std::vector<TraceTick>& ticks, TraceError
         ++lineNumber;
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
+        const std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line.front() == '#' || IsBlank(line)) continue;
-        TraceTick tick{};
-        if (!ParseLine(line, tick, error.message)) {
-            error.line = lineNumber;
-            return false;
+        TraceTick tick;
+        switch (ParseTraceLine(line, tick, error.message)) {
+            case TraceLine::Tick: ticks.push_back(tick); break;
+            case TraceLine::Skipped: break;
+            case TraceLine::Bad: error.line = lineNumber; return false;
         }
-        ticks.push_back(tick);
     }
     return true;
+}
+
+std::string FormatTraceTick(const TraceTick& tick) {
+    constexpr float kDay = 86400.0f;
+    float clock = tick.clock;
+    if (!(clock >= 0)) clock = 0;  // NaN too
+    if (clock >= kDay) clock = std::nextafter(kDay, 0.0f);
+    // Fixed notation at its shortest; the smallest single-precision values
+    // take some 50 digits after the point.
+    char text[128];
+    char* end = std::to_chars(text, text + sizeof text, clock, std::chars_format::fixed).ptr;
+    std::string line(text, end);
+    line += ',';
+    line += std::to_string(tick.acLine);
+    line += ',';
+    line += std::to_string(tick.percent);
+    line += '\n';
+    return line;
 }
 
 }  // namespace kelvo

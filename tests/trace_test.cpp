@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
+
 #include "replay/trace.h"
 
 namespace kelvo {
@@ -49,6 +53,38 @@ TEST(Trace, RefusesLinesThatDoNotFit) {
         EXPECT_EQ(error.line, c.line) << c.message;
         EXPECT_EQ(error.message, c.message);
     }
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// What kelvo-record writes reads back as the same tick, bit for bit.
+TEST(Trace, FormattedTicksReadBackUnchanged) {
+    std::vector<float> clocks = {0.0f, 1e-6f, 0.5f, 1.0f, 120.5f, 30000.123f, 65535.996f, 65536.0f,
+                                 86399.0f, 86399.5f, std::nextafter(86400.0f, 0.0f),
+                                 std::numeric_limits<float>::denorm_min()};
+    // Every 7919th single-precision value below 86400.
+    const std::uint32_t below = std::bit_cast<std::uint32_t>(86400.0f);
+    for (std::uint32_t bits = 0; bits < below; bits += 7919) clocks.push_back(std::bit_cast<float>(bits));
+    std::string text;
+    for (std::size_t i = 0; i < clocks.size(); ++i)
+        text += FormatTraceTick({clocks[i], static_cast<std::uint8_t>(i % 256), static_cast<std::uint8_t>(255 - i % 256)});
+    std::vector<TraceTick> ticks;
+    TraceError error;
+    ASSERT_TRUE(ParseTrace(text, ticks, error)) << error.line << ": " << error.message;
+    ASSERT_EQ(ticks.size(), clocks.size());
+    for (std::size_t i = 0; i < clocks.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(ticks[i].clock), std::bit_cast<std::uint32_t>(clocks[i])) << clocks[i];
+        ASSERT_EQ(ticks[i].acLine, i % 256);
+        ASSERT_EQ(ticks[i].percent, 255 - i % 256);
+    }
+    EXPECT_EQ(FormatTraceTick({30000.0f, 0, 85}), "30000,0,85\n");
+    // The last 4 ms of a day round up to 86400 in single precision; the
+    // line keeps the trace's range and the tick its stamp of 86400.
+    EXPECT_EQ(FormatTraceTick({86400.0f, 1, 100}), "86399.99,1,100\n");
 }
 
 }  // namespace

@@ -57,10 +57,13 @@ public:
     void Show(double done) {
         if (!enabled_) return;
         if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+        const int percent = static_cast<int>(done * 100);
+        if (percent == lastPercent_) return;
+        lastPercent_ = percent;
         constexpr int kWidth = 40;
         const int filled = static_cast<int>(done * kWidth);
         std::fprintf(stderr, "\rkelvo-tune [%.*s%*s] %3d%%", filled, "########################################",
-                     kWidth - filled, "", static_cast<int>(done * 100));
+                     kWidth - filled, "", percent);
         shown_ = true;
     }
     void Clear() {
@@ -70,6 +73,7 @@ public:
 private:
     bool enabled_;
     bool shown_ = false;
+    int lastPercent_ = -1;
     std::chrono::steady_clock::time_point start_;
 };
 
@@ -99,7 +103,7 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (c == kVersion) {
-            std::printf("kelvo-tune %s\n", KELVO_VERSION);
+            std::fputs("kelvo-tune " KELVO_VERSION "\n" KELVO_LEGAL_COPYRIGHT "\n", stdout);
             return 0;
         } else {
             const std::string bad = optopt != 0 && optopt >= kReserve ? std::string("--") + longOptions[optopt - kReserve].name + " needs a value"

@@ -2,8 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/netlink.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <utility>
@@ -14,60 +20,139 @@ namespace {
 
 constexpr std::uint8_t kUnknown = 255;
 
-enum class SupplyKind { Other, Adapter, Battery };
+// File names of SysfsPower::Attribute, in its order.
+constexpr std::array<std::string_view, SysfsPower::kAttributeCount> kAttributeNames = {
+    "online",           "present",     "status",      "energy_now",         "energy_full",
+    "energy_full_design", "charge_now", "charge_full", "charge_full_design", "capacity",
+    "voltage_min_design", "voltage_now",
+};
 
-SupplyKind KindOf(std::string_view type) {
-    if (type == "Battery") return SupplyKind::Battery;
-    // USB covers the kernel's USB, USB_C, USB_PD, USB_DCP, ... types.
-    if (type == "Mains" || type.substr(0, 3) == "USB") return SupplyKind::Adapter;
-    return SupplyKind::Other;
+// Descriptors kept open across all supplies; past this, attributes are
+// opened by path on each reading (a folder of thousands of supplies must
+// not run the process out of descriptors).
+constexpr int kFdBudget = 96;
+// Supply folders watched for changed entries, for the same reason.
+constexpr int kWatchBudget = 64;
+
+constexpr std::uint32_t kFolderEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+
+// Values beyond any real battery (µWh, µAh, µV are far below 2^50): not a
+// reading, and products of two of them would overflow.
+constexpr std::int64_t kLargest = std::int64_t{1} << 50;
+
+double MonotonicSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// One battery's own level, for batteries that cannot be summed together.
-struct Level {
-    bool known = false;
-    int percent = 0;
-};
+bool IsAdapterType(std::string_view type) {
+    // USB covers the kernel's USB, USB_C, USB_PD, USB_DCP, ... types.
+    return type == "Mains" || type.substr(0, 3) == "USB";
+}
 
-class FdCloser {
-public:
-    explicit FdCloser(int fd) : fd_(fd) {}
-    ~FdCloser() {
-        if (fd_ >= 0) ::close(fd_);
+int OpenKernelUevents() {
+    const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT);
+    if (fd < 0) return -1;
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = 1;  // the kernel's own messages (udev re-sends on group 2)
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
     }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-    int get() const { return fd_; }
+    return fd;
+}
 
-private:
-    int fd_;
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// One battery's figures, each pair valid or not.
+struct Pair {
+    bool valid = false;
+    std::int64_t now = 0, full = 0;
 };
+struct BatteryFigures {
+    Pair energy;  // µWh, read or converted from charge
+    Pair charge;  // µAh
+    int percent = -1;
+};
+
+bool AddInto(Pair& sum, const Pair& part) {
+    return !__builtin_add_overflow(sum.now, part.now, &sum.now) &&
+           !__builtin_add_overflow(sum.full, part.full, &sum.full);
+}
+
+// µAh at a voltage in µV to µWh; invalid when the result is no reading.
+Pair EnergyOf(const Pair& charge, std::int64_t microvolts) {
+    if (microvolts <= 0 || microvolts > kLargest) return {};
+    const __int128 now = static_cast<__int128>(charge.now) * microvolts / 1000000;
+    const __int128 full = static_cast<__int128>(charge.full) * microvolts / 1000000;
+    if (full <= 0 || full > kLargest || now > kLargest) return {};
+    return {true, static_cast<std::int64_t>(now), static_cast<std::int64_t>(full)};
+}
 
 }  // namespace
 
 int PercentOf(std::int64_t now, std::int64_t full) {
-    // Real sysfs values are micro-units far below 2^50; larger ones are not
-    // a reading (and would overflow the product).
-    constexpr std::int64_t kLargest = std::int64_t{1} << 50;
     if (full <= 0 || now < 0 || full > kLargest || now > kLargest) return -1;
     std::int64_t percent = (now * 100 + full / 2) / full;
     return percent > 100 ? 100 : static_cast<int>(percent);
 }
 
-SysfsPower::SysfsPower(std::string root) : root_(std::move(root)) {}
+bool IsPowerSupplyListChange(std::string_view message) {
+    bool powerSupply = false, listChange = false;
+    for (std::size_t start = 0; start < message.size();) {
+        std::size_t end = message.find('\0', start);
+        if (end == std::string_view::npos) end = message.size();
+        const std::string_view field = message.substr(start, end - start);
+        if (field == "SUBSYSTEM=power_supply") powerSupply = true;
+        if (field == "ACTION=add" || field == "ACTION=remove" || field == "ACTION=move") listChange = true;
+        start = end + 1;
+    }
+    return powerSupply && listChange;
+}
 
-bool SysfsPower::ReadAttribute(int rootFd, std::string_view supply, std::string_view attribute) {
+SysfsPower::SysfsPower(std::string root) : SysfsPower(Options{std::move(root)}) {}
+
+SysfsPower::SysfsPower(Options options) : options_(std::move(options)) {
+    if (options_.ueventSocket == kKernelUevents)
+        ueventFd_ = OpenKernelUevents();
+    else if (options_.ueventSocket >= 0)
+        ueventFd_ = options_.ueventSocket;
+}
+
+SysfsPower::~SysfsPower() {
+    CloseAll();
+    CloseFd(ueventFd_);
+}
+
+void SysfsPower::CloseAll() {
+    for (Supply& supply : supplies_)
+        for (int& fd : supply.fd)
+            if (fd >= 0) CloseFd(fd);
+    supplies_.clear();
+    heldFds_ = 0;
+    CloseFd(rootFd_);
+    CloseFd(inotifyFd_);
+    listed_ = false;
+}
+
+bool SysfsPower::ReadOnce(std::string_view supply, std::string_view name) {
     textLength_ = 0;
-    if (supply.size() + 1 + attribute.size() + 1 > path_.size()) return false;
+    if (supply.size() + 1 + name.size() + 1 > path_.size()) return false;
     char* p = path_.data();
     std::memcpy(p, supply.data(), supply.size());
     p[supply.size()] = '/';
-    std::memcpy(p + supply.size() + 1, attribute.data(), attribute.size());
-    p[supply.size() + 1 + attribute.size()] = '\0';
-
-    FdCloser fd(::openat(rootFd, path_.data(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (fd.get() < 0) return false;
-    ssize_t n = ::read(fd.get(), text_.data(), text_.size());
+    std::memcpy(p + supply.size() + 1, name.data(), name.size());
+    p[supply.size() + 1 + name.size()] = '\0';
+    const int fd = ::openat(rootFd_, path_.data(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const ssize_t n = ::read(fd, text_.data(), text_.size());
+    ::close(fd);
     // An attribute that fills the whole buffer is not one we know.
     if (n < 0 || static_cast<std::size_t>(n) >= text_.size()) return false;
     std::size_t len = static_cast<std::size_t>(n);
@@ -78,97 +163,247 @@ bool SysfsPower::ReadAttribute(int rootFd, std::string_view supply, std::string_
     return true;
 }
 
-bool SysfsPower::ReadNumber(int rootFd, std::string_view supply, std::string_view attribute,
-                            std::int64_t& value) {
-    if (!ReadAttribute(rootFd, supply, attribute) || textLength_ == 0) return false;
+bool SysfsPower::TextIs(std::string_view expected) const {
+    return std::string_view(text_.data(), textLength_) == expected;
+}
+
+void SysfsPower::List() {
+    CloseAll();
+    ++listings_;
+    listed_ = true;
+    listedAt_ = MonotonicSeconds();
+    rootFd_ = ::open(options_.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd_ < 0) {
+        listed_ = false;  // try again on the next reading
+        return;
+    }
+    // Watched before the entries are read, so nothing made in between is missed.
+    inotifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotifyFd_ >= 0) ::inotify_add_watch(inotifyFd_, options_.root.c_str(), kFolderEvents);
+    int watches = 0;
+
+    for (;;) {
+        const ssize_t got = ::getdents64(rootFd_, buffer_.data(), buffer_.size());
+        if (got <= 0) break;
+        for (ssize_t offset = 0; offset < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer_.data() + offset);
+            offset += entry->d_reclen;
+            const std::string_view name(entry->d_name);
+            if (name.empty() || name[0] == '.') continue;
+            // Every entry is watched, so a supply folder that is still being
+            // filled in is seen once it is complete.
+            if (inotifyFd_ >= 0 && watches < kWatchBudget && name.size() < path_.size() - 1) {
+                std::string path = options_.root + "/" + std::string(name);
+                if (::inotify_add_watch(inotifyFd_, path.c_str(), kFolderEvents) >= 0) ++watches;
+            }
+            if (!ReadOnce(name, "type")) continue;
+            const bool battery = TextIs("Battery");
+            const bool adapterType = IsAdapterType(std::string_view(text_.data(), textLength_));
+            if (ReadOnce(name, "scope") && TextIs("Device")) continue;
+
+            Supply supply;
+            supply.name = std::string(name);
+            supply.kind = battery ? Kind::Battery : Kind::ExternalPower;
+            supply.fd.fill(kAbsent);
+            supply.healthy.fill(true);
+            for (std::size_t a = 0; a < kAttributeCount; ++a) {
+                const bool wanted = battery ? a != kOnline : a == kOnline;
+                if (!wanted) continue;
+                const std::string_view attribute = kAttributeNames[a];
+                std::string path = supply.name + "/" + std::string(attribute);
+                const int fd = ::openat(rootFd_, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+                if (fd < 0) continue;
+                if (heldFds_ < kFdBudget) {
+                    supply.fd[a] = fd;
+                    ++heldFds_;
+                } else {
+                    ::close(fd);
+                    supply.fd[a] = kByPath;
+                }
+            }
+            // External power: anything not a battery that says whether it is
+            // online, and every adapter type (one without `online` cannot
+            // tell its state).
+            if (!battery && !adapterType && supply.fd[kOnline] == kAbsent) continue;
+            supplies_.push_back(std::move(supply));
+        }
+    }
+}
+
+bool SysfsPower::ReadText(Supply& supply, Attribute attribute) {
+    textLength_ = 0;
+    unread_ = true;
+    const int fd = supply.fd[attribute];
+    if (fd == kAbsent) return false;
+    const ssize_t n = fd == kByPath ? ReadOnce(supply.name, kAttributeNames[attribute]) ? 0 : -1
+                                    : ::pread(fd, text_.data(), text_.size(), 0);
+    if (n < 0) {
+        if (supply.healthy[attribute]) staleRead_ = true;
+        supply.healthy[attribute] = false;
+        return false;
+    }
+    supply.healthy[attribute] = true;
+    unread_ = false;
+    if (fd == kByPath) return true;
+    // An attribute that fills the whole buffer is not one we know.
+    if (static_cast<std::size_t>(n) >= text_.size()) return false;
+    std::size_t len = static_cast<std::size_t>(n);
+    while (len > 0 && (text_[len - 1] == '\n' || text_[len - 1] == ' ' || text_[len - 1] == '\t' ||
+                       text_[len - 1] == '\r'))
+        --len;
+    textLength_ = len;
+    return true;
+}
+
+bool SysfsPower::ReadNumber(Supply& supply, Attribute attribute, std::int64_t& value) {
+    if (!ReadText(supply, attribute) || textLength_ == 0) return false;
     const char* first = text_.data();
     const char* last = first + textLength_;
     auto [end, ec] = std::from_chars(first, last, value);
     return ec == std::errc() && end == last;
 }
 
+bool SysfsPower::DrainUevents() {
+    bool changed = false;
+    for (;;) {
+        sockaddr_nl from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n = ::recvfrom(ueventFd_, buffer_.data(), buffer_.size(), MSG_TRUNC,
+                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // Messages were lost (ENOBUFS): anything may have changed.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) changed = true;
+            return changed;
+        }
+        // Only the kernel speaks on a netlink socket; other senders are ignored.
+        if (fromLength >= sizeof from && from.nl_family == AF_NETLINK && from.nl_pid != 0) continue;
+        if (static_cast<std::size_t>(n) > buffer_.size()) {
+            changed = true;  // cut short: cannot tell what it said
+            continue;
+        }
+        if (IsPowerSupplyListChange(std::string_view(buffer_.data(), static_cast<std::size_t>(n))))
+            changed = true;
+    }
+}
+
+bool SysfsPower::DrainInotify() {
+    bool changed = false;
+    for (;;) {
+        const ssize_t n = ::read(inotifyFd_, buffer_.data(), buffer_.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return changed;
+        changed = true;  // every event watched for is a change of entries
+    }
+}
+
+bool SysfsPower::LayoutChanged() {
+    if (!listed_) return true;
+    if (MonotonicSeconds() - listedAt_ >= options_.relistSeconds) return true;
+    pollfd fds[2] = {{ueventFd_, POLLIN, 0}, {inotifyFd_, POLLIN, 0}};
+    if (ueventFd_ < 0 && inotifyFd_ < 0) return false;
+    if (::poll(fds, 2, 0) <= 0) return false;
+    bool changed = false;
+    if (fds[0].revents != 0 && DrainUevents()) changed = true;
+    if (fds[1].revents != 0 && DrainInotify()) changed = true;
+    return changed;
+}
+
 void SysfsPower::Read(SYSTEM_POWER_STATUS& status) {
+    bool fresh = false;
+    if (LayoutChanged()) {
+        List();
+        fresh = true;
+    }
+    Evaluate(status);
+    // A kept attribute that stopped reading: its supply went away.
+    if (staleRead_ && !fresh) {
+        List();
+        Evaluate(status);
+    }
+}
+
+void SysfsPower::Evaluate(SYSTEM_POWER_STATUS& status) {
     status = SYSTEM_POWER_STATUS{};
     status.ACLineStatus = kUnknown;
     status.BatteryFlag = kUnknown;
     status.BatteryLifePercent = kUnknown;
     status.BatteryLifeTime = 0xFFFFFFFFu;
     status.BatteryFullLifeTime = 0xFFFFFFFFu;
-
-    FdCloser rootFd(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (rootFd.get() < 0) return;
+    staleRead_ = false;
+    if (rootFd_ < 0) return;
 
     int adapters = 0, adaptersOnline = 0, adaptersUnknown = 0;
+    for (Supply& supply : supplies_) {
+        if (supply.kind != Kind::ExternalPower) continue;
+        ++adapters;
+        std::int64_t online = 0;
+        if (!ReadNumber(supply, kOnline, online) || online < 0 || online > 2)
+            ++adaptersUnknown;
+        else if (online != 0)  // 2 is "online, programmable" on USB ports
+            ++adaptersOnline;
+    }
+
     int batteries = 0, discharging = 0, charging = 0;
-    bool allEnergy = true, allCharge = true, allLevels = true;
-    std::int64_t energyNow = 0, energyFull = 0, chargeNow = 0, chargeFull = 0;
-    int levelSum = 0;
-
-    for (;;) {
-        ssize_t got = ::getdents64(rootFd.get(), dirents_.data(), dirents_.size());
-        if (got <= 0) break;
-        for (ssize_t offset = 0; offset < got;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(dirents_.data() + offset);
-            offset += entry->d_reclen;
-            std::string_view name(entry->d_name);
-            if (name.empty() || name[0] == '.') continue;
-            if (!ReadAttribute(rootFd.get(), name, "type")) continue;
-            SupplyKind kind = KindOf(std::string_view(text_.data(), textLength_));
-
-            if (kind == SupplyKind::Adapter) {
-                ++adapters;
-                std::int64_t online = 0;
-                if (!ReadNumber(rootFd.get(), name, "online", online) || online < 0 || online > 2)
-                    ++adaptersUnknown;
-                else if (online != 0)  // 2 is "online, fixed" on some USB ports
-                    ++adaptersOnline;
-                continue;
-            }
-            if (kind != SupplyKind::Battery) continue;
-
-            // A mouse or headset battery says scope "Device"; it does not power us.
-            if (ReadAttribute(rootFd.get(), name, "scope") &&
-                std::string_view(text_.data(), textLength_) == "Device")
-                continue;
-            std::int64_t present = 1;
-            if (ReadNumber(rootFd.get(), name, "present", present) && present == 0) continue;
-            ++batteries;
-
-            if (ReadAttribute(rootFd.get(), name, "status")) {
-                std::string_view s(text_.data(), textLength_);
-                if (s == "Discharging")
-                    ++discharging;
-                else if (s == "Charging" || s == "Full" || s == "Not charging")
-                    ++charging;
-            }
-
-            Level own;
-            std::int64_t now = 0, full = 0;
-            if (ReadNumber(rootFd.get(), name, "energy_now", now) &&
-                ReadNumber(rootFd.get(), name, "energy_full", full) && PercentOf(now, full) >= 0) {
-                energyNow += now;
-                energyFull += full;
-                own = {true, PercentOf(now, full)};
-            } else {
-                allEnergy = false;
-            }
-            if (ReadNumber(rootFd.get(), name, "charge_now", now) &&
-                ReadNumber(rootFd.get(), name, "charge_full", full) && PercentOf(now, full) >= 0) {
-                chargeNow += now;
-                chargeFull += full;
-                if (!own.known) own = {true, PercentOf(now, full)};
-            } else {
-                allCharge = false;
-            }
-            std::int64_t capacity = 0;
-            if (!own.known && ReadNumber(rootFd.get(), name, "capacity", capacity) &&
-                capacity >= 0 && capacity <= 100)
-                own = {true, static_cast<int>(capacity)};
-            if (own.known)
-                levelSum += own.percent;
-            else
-                allLevels = false;
+    int sensible = 0, lastPercent = -1, percentSum = 0;
+    bool allEnergy = true, allCharge = true, overflow = false;
+    Pair energySum, chargeSum;
+    for (Supply& supply : supplies_) {
+        if (supply.kind != Kind::Battery) continue;
+        std::int64_t present = 1;
+        if (ReadNumber(supply, kPresent, present) && present == 0) continue;
+        ++batteries;
+        // With external power to ask, the batteries' status is not needed.
+        if (adapters == 0 && ReadText(supply, kStatus)) {
+            if (TextIs("Discharging"))
+                ++discharging;
+            else if (TextIs("Charging") || TextIs("Full") || TextIs("Not charging"))
+                ++charging;
         }
+
+        BatteryFigures b;
+        const auto readPair = [&](Attribute now, Attribute full, Attribute design, Pair& pair) {
+            std::int64_t n = 0, f = 0;
+            if (!ReadNumber(supply, now, n)) return;
+            // The design capacity stands in only for a full one that is not
+            // there; one that reads as nonsense leaves the pair invalid.
+            if (!ReadNumber(supply, full, f) && (!unread_ || !ReadNumber(supply, design, f))) return;
+            if (PercentOf(n, f) >= 0) pair = {true, n, f};
+        };
+        readPair(kEnergyNow, kEnergyFull, kEnergyFullDesign, b.energy);
+        if (b.energy.valid) {
+            b.percent = PercentOf(b.energy.now, b.energy.full);
+        } else {
+            readPair(kChargeNow, kChargeFull, kChargeFullDesign, b.charge);
+            if (b.charge.valid) b.percent = PercentOf(b.charge.now, b.charge.full);
+        }
+        std::int64_t capacity = 0;
+        if (b.percent < 0 && ReadNumber(supply, kCapacity, capacity) && capacity >= 0 && capacity <= 100)
+            b.percent = static_cast<int>(capacity);
+        if (b.percent < 0) continue;  // numbers that make no sense: left out
+
+        ++sensible;
+        lastPercent = b.percent;
+        percentSum += b.percent;
+        if (!b.charge.valid && !b.energy.valid) {
+            // Only a level: no sum can include it.
+            allEnergy = allCharge = false;
+            continue;
+        }
+        if (b.charge.valid) {
+            if (allCharge && !AddInto(chargeSum, b.charge)) overflow = true;
+            // Energy from charge, at the design voltage, else the present one.
+            std::int64_t volts = 0;
+            bool haveVolts = (ReadNumber(supply, kVoltageMinDesign, volts) && volts > 0) ||
+                             (ReadNumber(supply, kVoltageNow, volts) && volts > 0);
+            if (haveVolts) b.energy = EnergyOf(b.charge, volts);
+        } else {
+            allCharge = false;
+        }
+        if (!b.energy.valid)
+            allEnergy = false;
+        else if (allEnergy && !AddInto(energySum, b.energy))
+            overflow = true;
     }
 
     if (batteries == 0) {
@@ -184,16 +419,19 @@ void SysfsPower::Read(SYSTEM_POWER_STATUS& status) {
         status.ACLineStatus = discharging > 0 ? 0 : charging > 0 ? 1 : kUnknown;
 
     int percent = -1;
-    if (allEnergy)
-        percent = PercentOf(energyNow, energyFull);
-    else if (allCharge)
-        percent = PercentOf(chargeNow, chargeFull);
-    else if (allLevels)
-        percent = (levelSum + batteries / 2) / batteries;
+    if (sensible == 1)
+        percent = lastPercent;
+    else if (sensible > 1 && overflow)
+        percent = -1;  // sums beyond any real battery: cannot tell
+    else if (sensible > 1 && allEnergy)
+        percent = PercentOf(energySum.now, energySum.full);
+    else if (sensible > 1 && allCharge)
+        percent = PercentOf(chargeSum.now, chargeSum.full);
+    else if (sensible > 1)
+        percent = (percentSum + sensible / 2) / sensible;
     if (percent >= 0) {
         status.BatteryLifePercent = static_cast<std::uint8_t>(percent);
         status.BatteryFlag = percent > 66 ? 1 : percent < 5 ? 4 : percent < 33 ? 2 : 0;
-        if (status.ACLineStatus == 1 && charging > 0) status.BatteryFlag |= 8;
     }
 }
 

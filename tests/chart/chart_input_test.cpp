@@ -136,6 +136,12 @@ TEST(ChartInputTest, RefusalsNameTheLine) {
          "{\"tick\":0,\"path\":\"start\",\"acline\":-1,\"percent\":0,\"remaining\":0,\"tip\":null,"
          "\"flags\":[false,false,false,false,false]}\n{oops\n",
          {}, 2, "not a JSON object"},
+        {"replay ticks out of order",
+         "{\"tick\":2,\"path\":\"source\",\"acline\":0,\"percent\":50,\"remaining\":0,\"tip\":\"x\","
+         "\"flags\":[false,false,false,false,false]}\n"
+         "{\"tick\":2,\"path\":\"none\",\"acline\":0,\"percent\":50,\"remaining\":0,\"tip\":null,"
+         "\"flags\":[false,false,false,false,false]}\n",
+         {}, 2, "tick 2 does not follow the tick before it"},
         {"replay record without a key", "{\"tick\":1,\"path\":\"none\"}\n", {}, 1, "no whole number \"acline\""},
     };
     for (const auto& c : cases) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +165,43 @@ TEST(SysfsPower, ReadsFixtureFolders) {
     }
 }
 
+// Folders laid out as real machines and devices lay them out (their
+// sources are in power_supply/README.md).
+TEST(SysfsPower, ReadsRealLayouts) {
+    struct Layout {
+        const char* folder;
+        int ac;
+        int percent;
+    };
+    const Layout layouts[] = {
+        // Two batteries summed by energy: 2.42 Wh of 56.24 Wh.
+        {"thinkpad-two-batteries", 0, 4},
+        // The dead battery (full capacity 0) is left out: BAT0 alone.
+        {"thinkpad-dead-second-battery", 0, 9},
+        {"design-capacity-only", 0, 50},
+        // 2.42 Wh of 25.86 Wh plus 3.692 Ah of 3.75 Ah at 11.4 V.
+        {"energy-and-charge-batteries", 0, 65},
+        // A tablet charging from its own supply does not make it AC power.
+        {"wacom-tablet-charging", 0, 9},
+        {"wacom-usb-type-battery", 0, 9},
+        {"peripherals-on-ac", 1, 80},
+        {"phone-wireless-charging", 1, 63},
+        {"gpd-pocket-usb-charger", 1, 53},
+        {"thinkpad-usb-c-charger", 1, 70},
+        {"pinephone-on-battery", 0, 99},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.folder);
+        const std::string root = std::string(KELVO_POWER_FIXTURES) + "/" + layout.folder;
+        ASSERT_TRUE(fs::is_directory(root));
+        SysfsPower reader(root);
+        SYSTEM_POWER_STATUS status;
+        reader.Read(status);
+        EXPECT_EQ(status.ACLineStatus, layout.ac);
+        EXPECT_EQ(status.BatteryLifePercent, layout.percent);
+    }
+}
+
 TEST(SysfsPower, MissingRootCannotTell) {
     SysfsPower reader("/nonexistent/kelvo/power_supply");
     SYSTEM_POWER_STATUS status;
@@ -226,6 +266,126 @@ TEST(SysfsPower, PercentOfRoundsAndRejects) {
     } const rows[] = {{0, 100, 0}, {1, 200, 1}, {1, 201, 0}, {199, 200, 100}, {150, 100, 100},
                       {5, 0, -1}, {-1, 100, -1}, {50, -10, -1}, {84'000'000'000, 100'000'000'000, 84}};
     for (const auto& r : rows) EXPECT_EQ(PercentOf(r.now, r.full), r.percent) << r.now << "/" << r.full;
+}
+
+// The reader keeps its attributes open; whatever happens to the folder
+// between two readings, the second answers as a fresh reader would, on
+// the very next reading (a tick later at most).
+TEST(SysfsPower, KeptOpenYetFollowsTheFolder) {
+    FakeTree tree({{"AC", kAcOffline}, {"BAT0", EnergyBattery("50", "100", "Discharging")}});
+    SysfsPower reader(tree.Root());
+    const auto agrees = [&](int ac, int percent) {
+        SYSTEM_POWER_STATUS kept, fresh;
+        reader.Read(kept);
+        SysfsPower(tree.Root()).Read(fresh);
+        EXPECT_EQ(kept.ACLineStatus, fresh.ACLineStatus);
+        EXPECT_EQ(kept.BatteryLifePercent, fresh.BatteryLifePercent);
+        EXPECT_EQ(kept.ACLineStatus, ac);
+        EXPECT_EQ(kept.BatteryLifePercent, percent);
+    };
+    const auto put = [&](const fs::path& file, const std::string& text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << text << "\n";
+    };
+    agrees(0, 50);
+    const std::uint64_t listed = reader.Listings();
+    put(tree.Path() / "BAT0" / "energy_now", "40");  // rewritten in place, as sysfs does
+    agrees(0, 40);
+    EXPECT_EQ(reader.Listings(), listed) << "a changed value needs no new listing";
+
+    // A second battery slid in: made in a scratch folder, then moved in.
+    const fs::path scratch = tree.Path().string() + "-new";
+    put(scratch / "type", "Battery");
+    put(scratch / "energy_now", "100");
+    put(scratch / "energy_full", "100");
+    fs::rename(scratch, tree.Path() / "BAT1");
+    agrees(0, 70);
+    // A USB-C charger plugged in, its folder filled in after it appeared.
+    fs::create_directories(tree.Path() / "ucsi-source-psy-USBC000:001");
+    agrees(0, 70);
+    put(tree.Path() / "ucsi-source-psy-USBC000:001" / "type", "USB");
+    put(tree.Path() / "ucsi-source-psy-USBC000:001" / "online", "1");
+    agrees(1, 70);
+    // A file replaced by a new one (an editor's save, a script's rename).
+    put(tree.Path() / "BAT1" / "energy_now.new", "0");
+    fs::rename(tree.Path() / "BAT1" / "energy_now.new", tree.Path() / "BAT1" / "energy_now");
+    agrees(1, 20);
+    // An attribute that was missing appears.
+    put(tree.Path() / "BAT0" / "scope", "Device");
+    agrees(1, 0);
+    // Both gone again: with BAT0 a device's own, a desk machine.
+    fs::remove_all(tree.Path() / "ucsi-source-psy-USBC000:001");
+    fs::remove_all(tree.Path() / "BAT1");
+    agrees(1, 255);
+    // The whole folder replaced.
+    fs::remove_all(tree.Path());
+    put(tree.Path() / "BAT0" / "type", "Battery");
+    put(tree.Path() / "BAT0" / "capacity", "12");
+    put(tree.Path() / "BAT0" / "status", "Discharging");
+    agrees(0, 12);
+}
+
+// Power-supply uevents from the kernel make the reader list the folder
+// again; other devices' events and changes of value do not.
+TEST(SysfsPower, ListsAgainOnPowerSupplyUevents) {
+    FakeTree tree({{"AC", kAcOffline}, {"BAT0", EnergyBattery("50", "100", "Discharging")}});
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets), 0);
+    SysfsPower::Options options;
+    options.root = tree.Root();
+    options.ueventSocket = sockets[0];
+    SysfsPower reader(options);
+    SYSTEM_POWER_STATUS status;
+    reader.Read(status);
+    const auto send = [&](std::string_view message) {
+        ASSERT_EQ(::send(sockets[1], message.data(), message.size(), 0), static_cast<ssize_t>(message.size()));
+    };
+    using namespace std::string_view_literals;
+    struct {
+        std::string_view message;
+        bool lists;
+    } const events[] = {
+        {"add@/devices/LNXSYSTM:00/LNXSYBUS:00/PNP0C0A:01/power_supply/BAT1\0ACTION=add\0"
+         "DEVPATH=/devices/LNXSYSTM:00/LNXSYBUS:00/PNP0C0A:01/power_supply/BAT1\0SUBSYSTEM=power_supply\0"
+         "POWER_SUPPLY_NAME=BAT1\0SEQNUM=4211\0"sv, true},
+        {"remove@/devices/pci0000:00/0000:00:14.0/usb1/1-2/power_supply/hidpp_battery_0\0ACTION=remove\0"
+         "SUBSYSTEM=power_supply\0SEQNUM=4212\0"sv, true},
+        {"change@/devices/LNXSYSTM:00/LNXSYBUS:00/ACPI0003:00/power_supply/AC\0ACTION=change\0"
+         "SUBSYSTEM=power_supply\0POWER_SUPPLY_ONLINE=1\0SEQNUM=4213\0"sv, false},
+        {"add@/devices/pci0000:00/0000:00:14.0/usb1/1-3\0ACTION=add\0SUBSYSTEM=usb\0SEQNUM=4214\0"sv, false},
+        {"ACTION=add"sv, false},
+    };
+    for (const auto& event : events) {
+        const std::uint64_t before = reader.Listings();
+        send(event.message);
+        reader.Read(status);
+        EXPECT_EQ(reader.Listings(), before + (event.lists ? 1 : 0)) << event.message;
+        EXPECT_EQ(IsPowerSupplyListChange(event.message), event.lists);
+        EXPECT_EQ(status.BatteryLifePercent, 50);
+    }
+    ::close(sockets[1]);
+}
+
+// A folder of many supplies is read past the descriptor budget by path,
+// with the same result as a folder the budget covers.
+TEST(SysfsPower, ManySuppliesPastTheDescriptorBudget) {
+    Tree t;
+    for (int i = 0; i < 40; ++i)
+        t["BAT" + std::to_string(i)] = EnergyBattery(i < 20 ? "0" : "100", "100", "Discharging");
+    t["AC"] = kAcOffline;
+    FakeTree tree(t);
+    SysfsPower reader(tree.Root());
+    SYSTEM_POWER_STATUS status;
+    reader.Read(status);
+    EXPECT_EQ(status.ACLineStatus, 0);
+    EXPECT_EQ(status.BatteryLifePercent, 50);
+    std::ofstream(tree.Path() / "BAT39" / "energy_now") << "0\n";  // read by path
+    std::ofstream(tree.Path() / "BAT0" / "energy_now") << "100\n";  // read from a kept descriptor
+    reader.Read(status);
+    EXPECT_EQ(status.BatteryLifePercent, 50);
+    std::ofstream(tree.Path() / "BAT38" / "energy_now") << "0\n";
+    reader.Read(status);
+    EXPECT_EQ(status.BatteryLifePercent, 48);
 }
 
 }  // namespace

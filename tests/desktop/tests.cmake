@@ -14,7 +14,8 @@ target_link_libraries(kelvo_desktop_tests PRIVATE
   kelvo_sysfs_power kelvo_sound kelvo_ico_decode kelvo_pictures_data kelvo_pictures_make
   PkgConfig::KELVO_SNDFILE GTest::gtest_main)
 target_compile_definitions(kelvo_desktop_tests PRIVATE
-  KELVO_MAKE_SOUNDS="$<TARGET_FILE:kelvo-make-sounds>")
+  KELVO_MAKE_SOUNDS="$<TARGET_FILE:kelvo-make-sounds>"
+  KELVO_POWER_FIXTURES="${desktop_tests_dir}/power_supply")
 add_dependencies(kelvo_desktop_tests kelvo-make-sounds)
 gtest_discover_tests(kelvo_desktop_tests DISCOVERY_TIMEOUT 30)
 

@@ -136,6 +136,42 @@ TEST_F(PowerFolderTest, HalfWrittenAndMissingLineStatus) {
     }
 }
 
+// Thousands of supplies each claiming the most a reading may hold: the
+// sums would pass any 64-bit integer. The level is "cannot tell", not a
+// wrapped figure.
+TEST_F(PowerFolderTest, SumsBeyondAnyBattery) {
+    const std::string largest = std::to_string(std::int64_t{1} << 50);
+    struct Case {
+        const char* name;
+        const char* now;
+        const char* full;
+        const char* volts;  // nullptr: energy attributes
+        int batteries;
+        int percent;
+    };
+    const Case cases[] = {
+        {"energy", largest.c_str(), largest.c_str(), nullptr, 8200, 255},
+        {"charge, too much to convert", largest.c_str(), largest.c_str(), "12000000", 8200, 255},
+        {"many ordinary batteries", "25000000", "50000000", nullptr, 8200, 50},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root);
+        Put("AC", "type", "Mains");
+        Put("AC", "online", "0");
+        // One battery folder, linked into the class folder under many names
+        // as the kernel links its devices there.
+        const std::string kind = c.volts ? "charge" : "energy";
+        Put("pack", "type", "Battery");
+        Put("pack", kind + "_now", c.now);
+        Put("pack", kind + "_full", c.full);
+        if (c.volts) Put("pack", "voltage_min_design", c.volts);
+        for (int i = 1; i < c.batteries; ++i) fs::create_directory_symlink("pack", root + "/BAT" + std::to_string(i));
+        const SYSTEM_POWER_STATUS s = Read();
+        EXPECT_EQ(s.BatteryLifePercent, c.percent) << c.name;
+        EXPECT_EQ(s.ACLineStatus, 0) << c.name;
+    }
+}
+
 TEST_F(PowerFolderTest, FolderVanishing) {
     Laptop(false, 50);
     EXPECT_EQ(Read().ACLineStatus, 0);

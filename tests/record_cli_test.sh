@@ -1,0 +1,90 @@
+#!/bin/bash
+# kelvo-record on fake power-supply folders: options and refusals, one
+# reading of a real layout, a battery falling and then pulled out while
+# recording, an interrupted recording, and the trace replayed.
+set -u
+record="$1"
+replay="$2"
+src="$3"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"; [ -n "${changer:-}" ] && kill "$changer" 2>/dev/null' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+line='^[0-9]+(\.[0-9]+)?,[0-9]+,[0-9]+$'
+
+"$record" --help >"$tmp/out" || fail "--help exit status"
+grep -q '^Usage: kelvo-record \[OPTION\]' "$tmp/out" || fail "--help usage line"
+for option in --once --seconds --sysfs --version; do grep -q -- "$option" "$tmp/out" || fail "--help names $option"; done
+"$record" --version | head -1 | grep -qE '^kelvo-record [0-9]+\.[0-9]+\.[0-9]+$' || fail "--version"
+
+# Refusals: exit 2, a message on stderr, nothing on stdout.
+refuse() {  # name stderr-pattern args...
+    local name="$1" pattern="$2"
+    shift 2
+    "$record" "$@" >"$tmp/out" 2>"$tmp/err"
+    local status=$?
+    [ "$status" -eq 2 ] || fail "$name: exit status $status"
+    [ -s "$tmp/out" ] && fail "$name: wrote to stdout"
+    grep -q -- "$pattern" "$tmp/err" || { fail "$name: stderr"; cat "$tmp/err"; }
+}
+refuse "missing folder" "^kelvo-record: $tmp/none: No such file or directory$" --sysfs "$tmp/none"
+: >"$tmp/file"
+refuse "file for a folder" "^kelvo-record: $tmp/file: Not a directory$" --sysfs "$tmp/file"
+refuse "unknown option" "unknown option '--bogus'" --bogus
+refuse "option without value" "option '--seconds' needs a value" --seconds
+refuse "zero readings" "--seconds needs a whole number" --seconds 0
+refuse "text for readings" "--seconds needs a whole number" --seconds 3x
+refuse "once and seconds" "cannot be used together" --once --seconds 2
+refuse "operand" "unexpected argument 'extra'" extra
+
+# One reading of a real layout, the clock as the local clock reads.
+before=$(( $(date +%s) - $(date -d 'today 00:00' +%s) ))
+"$record" --once --sysfs "$src/tests/desktop/power_supply/thinkpad-two-batteries" >"$tmp/once" || fail "--once exit status"
+[ "$(wc -l <"$tmp/once")" -eq 1 ] || fail "--once prints one line"
+grep -qE "$line" "$tmp/once" || fail "--once line form: $(cat "$tmp/once")"
+grep -qE ',0,4$' "$tmp/once" || fail "--once reading: $(cat "$tmp/once")"
+clock=$(cut -d, -f1 "$tmp/once" | cut -d. -f1)
+off=$(( (clock - before + 86400) % 86400 ))
+[ "$off" -le 3 ] || [ "$off" -ge 86398 ] || fail "--once clock $clock, shell says $before"
+
+# A battery falling, then pulled out: the reader follows the folder.
+power="$tmp/power_supply"
+mkdir -p "$power/AC" "$power/BAT0"
+printf 'Mains\n' >"$power/AC/type"; printf '0\n' >"$power/AC/online"
+printf 'Battery\n' >"$power/BAT0/type"; printf 'Discharging\n' >"$power/BAT0/status"
+printf '50000000\n' >"$power/BAT0/energy_full"; printf '45000000\n' >"$power/BAT0/energy_now"
+"$record" --sysfs "$power" --seconds 5 >"$tmp/trace.csv" &
+recorder=$!
+( sleep 0.5; printf '40000000\n' >"$power/BAT0/energy_now"
+  sleep 1; printf '35000000\n' >"$power/BAT0/energy_now"
+  sleep 1; rm -r "$power/BAT0" ) &
+changer=$!
+wait "$recorder" || fail "recording exit status"
+wait "$changer"; changer=
+[ "$(wc -l <"$tmp/trace.csv")" -eq 5 ] || fail "5 readings: $(cat "$tmp/trace.csv")"
+grep -vqE "$line" "$tmp/trace.csv" && fail "trace lines out of form"
+levels=$(cut -d, -f2,3 "$tmp/trace.csv" | tr '\n' ' ')
+case "$levels" in
+    "0,90 "*"1,255 ") ;;
+    *) fail "falling then gone: $levels" ;;
+esac
+# In order, with nothing but the folder's states between.
+echo "$levels" | grep -qE '^(0,90 )+(0,80 )*(0,70 )*(1,255 )+$' || fail "readings in order: $levels"
+
+# The recording replays.
+"$replay" "$tmp/trace.csv" >"$tmp/replayed" || fail "replay exit status"
+[ "$(wc -l <"$tmp/replayed")" -eq 6 ] || fail "replay has a start-up line and 5 ticks"
+grep -q '"tick":1,"path":"source","acline":0,"percent":90' "$tmp/replayed" || fail "replay's first tick"
+
+# Interrupted: exit 0, whole lines only.
+"$record" --sysfs "$power" >"$tmp/interrupted.csv" &
+recorder=$!
+sleep 1.3
+kill -TERM "$recorder"
+wait "$recorder" || fail "interrupted exit status"
+[ "$(wc -l <"$tmp/interrupted.csv")" -ge 1 ] || fail "interrupted recording has its lines"
+grep -vqE "$line" "$tmp/interrupted.csv" && fail "interrupted lines out of form"
+[ -z "$(tail -c1 "$tmp/interrupted.csv")" ] || fail "interrupted recording ends with a whole line"
+
+[ "$failures" -eq 0 ] && echo "record_cli: all passed"
+exit $((failures > 0))
