@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace kelvo {
+
+// The clock (Platform::Timer) restarts at 0 after this many seconds.
+constexpr std::int32_t kSecondsPerDay = 86400;
 
 // Booleans are 16-bit: -1 true, 0 false.
 using Bool16 = std::int16_t;
@@ -47,6 +51,9 @@ struct NOTIFYICONDATA {
     char szTip[kTipFieldBytes] = {};
 };
 static_assert(sizeof(NOTIFYICONDATA) == 88, "the record is 88 bytes");
+
+// The tip text of a record, up to its NUL, still in the ANSI code page.
+std::string_view TipBytes(const NOTIFYICONDATA& record);
 
 constexpr std::uint32_t WM_MOUSEMOVE = 512;
 constexpr std::uint32_t WM_LBUTTONDOWN = 513;
