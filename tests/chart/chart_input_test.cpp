@@ -105,6 +105,18 @@ TEST(ChartInputTest, LogEstimateAndWarnings) {
     EXPECT_EQ(data.warnings[2].minutes, 5);
 }
 
+// Five hours counted down: the warnings still come on their second.
+TEST(ChartInputTest, LogLongCountDown) {
+    ChartData data;
+    ChartError error;
+    ASSERT_TRUE(Read(Log("", {"\"DC\",0,51,0", "\"DC\",100,50,360", "\"DC\",17900,49,360"}), data, error))
+        << error.message;
+    ASSERT_EQ(data.warnings.size(), 3u);
+    EXPECT_EQ(data.warnings[0].seconds, 100 + 18000 - 1800);
+    EXPECT_EQ(data.warnings[1].seconds, 100 + 18000 - 900);
+    EXPECT_EQ(data.warnings[2].seconds, 100 + 18000 - 300);
+}
+
 TEST(ChartInputTest, LogThatLostItsHeadLines) {
     ChartData data;
     ChartError error;
