@@ -230,6 +230,12 @@ std::string ParseReplayArguments(int argc, char** argv, ReplayOptions& options, 
     optind = 0;
     for (;;) {
         const int element = optind == 0 ? 1 : optind;
+        // "-" is standard input; not every getopt_long reads it as a plain argument.
+        if (element < argc && std::string_view(argv[element]) == "-") {
+            if (std::string error = takeTrace(argv[element]); !error.empty()) return error;
+            optind = element + 1;
+            continue;
+        }
         int index = -1;
         const int code = getopt_long(argc, argv, "-", table.data(), &index);
         if (code == -1) break;
