@@ -74,7 +74,10 @@ enum class FormId { frmKelvo, frm30min, frm15min, frm05min, frmStart, frmConfig 
 constexpr int kFormCount = 6;
 const char* FormName(FormId form);
 
-// Query-unload reason meaning "the desktop session is closing down".
-constexpr int kUnloadReasonSystemShutdown = 2;
+// Why a form is unloaded, as its query-unload event hears it.
+constexpr int kUnloadReasonFormControlMenu = 0;  // closed from its own window
+constexpr int kUnloadReasonFormCode = 1;         // unloaded by the program
+constexpr int kUnloadReasonSystemShutdown = 2;   // the desktop session is closing down
+constexpr int kUnloadReasonTaskManager = 3;      // closed from outside (a signal, a task manager)
 
 }  // namespace kelvo
