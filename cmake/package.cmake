@@ -100,7 +100,10 @@ power status, estimates the time left down to a reserve level on battery
 alert windows, plays a sound when the power source changes, and can log
 every change point to a CSV file. Its texts are Japanese.
 .
-kelvo-replay runs the same monitor on a recorded power trace.")
+With it come kelvo-record, which records the power status as a trace;
+kelvo-replay, which runs the same monitor on a trace; kelvo-tune, which
+finds the settings that would have estimated a trace best; and
+kelvo-chart, which draws a log, a trace or a replay as PNG or SVG.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -6,12 +6,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <cmath>
-
 #include "core/status_text.h"
 #include "log/log_commands.h"
 #include "platform/desktop/menu_place.h"
+#include "platform/desktop/qt_text.h"
 #include "platform/desktop/tray_area.h"
+#include "platform/rounding.h"
 #include "tray/tray_icons.h"
 
 namespace kelvo {
@@ -21,11 +21,6 @@ namespace {
 // A press on the icon this soon after the menu closed is the press that
 // closed it.
 constexpr qint64 kMenuClosePressMs = 300;
-
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
-
-// Nearest whole number, a half going to the even one.
-std::int32_t RoundHalfEven(double value) { return static_cast<std::int32_t>(std::nearbyint(value)); }
 
 }  // namespace
 

@@ -25,7 +25,8 @@ const char* const kUsage =
     "Replays TRACE (clock,acline,percent lines, or - for standard input) under every\n"
     "Step and Count the settings dialog offers and prints, for each pair, the error\n"
     "of the time-left estimate against the moment the level really reached the\n"
-    "reserve, and when the 30, 15 and 5-minute warnings came.\n"
+    "reserve, and when the 30, 15 and 5-minute warnings came. The pairs are ranked\n"
+    "by their mean error on the ticks where every pair showed an estimate.\n"
     "  --reserve N   the reserve level in percent (default: the stored setting, else 0)\n"
     "  --step N      the current Step, to compare against (default: the stored setting, else 1)\n"
     "  --count N     the current Count (default: the stored setting, else 7)\n"
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (c == kVersion) {
-            std::printf("kelvo-tune %s\n", KELVO_VERSION);
+            std::fputs("kelvo-tune " KELVO_VERSION "\n" KELVO_LEGAL_COPYRIGHT "\n", stdout);
             return 0;
         } else {
             const std::string bad = optopt != 0 && optopt >= kReserve ? std::string("--") + longOptions[optopt - kReserve].name + " needs a value"
