@@ -2,16 +2,11 @@
 
 #include "core/monitor.h"
 #include "log/log_commands.h"
+#include "platform/desktop/qt_text.h"
 
 namespace kelvo {
 
 namespace {
-
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
-
-QString Utf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string ToUtf8(const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -62,17 +57,14 @@ FrmStart::FrmStart(Engine& engine)
       cmdCancel_(&window_),
       cmdStart_(&window_) {
     const ScreenMetrics screen = engine_.platform.Screen();
-    window_.setObjectName(QStringLiteral("frmStart"));
-    window_.setWindowTitle(Utf8(kStartCaption));
-    window_.SetClientSize(kStartClientWidth, kStartClientHeight, screen);
-    window_.setFont(FormFont(screen));
+    window_.SetUp("frmStart", kStartCaption, kStartClientWidth, kStartClientHeight, screen);
 
-    SetUpLabel(lblFile_, "lblFile", "ﾛｸﾞﾌｧｲﾙ", {120, 120, 855, 255}, screen);
-    SetUpBox(txtFile_, "txtFile", kDefaultLogFile, {1080, 120, 1575, 270}, screen);
-    SetUpLabel(lblMemo_, "lblMemo", "計測ﾒﾓ", {120, 480, 855, 255}, screen);
-    SetUpBox(txtMemo_, "txtMemo", kDefaultLogMemo, {1080, 480, 1575, 270}, screen);
-    SetUpButton(cmdCancel_, "cmdCancel", "Cancel", {2760, 120, 735, 255}, screen);
-    SetUpButton(cmdStart_, "cmdStart", "Start", {2760, 480, 735, 255}, screen);
+    SetUpLabel(lblFile_, kStartLblFile.name, kStartLblFile.caption, kStartLblFile.place, screen);
+    SetUpBox(txtFile_, kStartTxtFile.name, kStartTxtFile.caption, kStartTxtFile.place, screen);
+    SetUpLabel(lblMemo_, kStartLblMemo.name, kStartLblMemo.caption, kStartLblMemo.place, screen);
+    SetUpBox(txtMemo_, kStartTxtMemo.name, kStartTxtMemo.caption, kStartTxtMemo.place, screen);
+    SetUpButton(cmdCancel_, kStartCmdCancel.name, kStartCmdCancel.caption, kStartCmdCancel.place, screen);
+    SetUpButton(cmdStart_, kStartCmdStart.name, kStartCmdStart.caption, kStartCmdStart.place, screen);
 
     QWidget::setTabOrder(&txtFile_, &txtMemo_);
     QWidget::setTabOrder(&txtMemo_, &cmdCancel_);

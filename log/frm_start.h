@@ -8,14 +8,11 @@
 
 #include "platform/desktop/desktop_form.h"
 #include "platform/desktop/form_window.h"
+#include "log/log_commands.h"
 
 namespace kelvo {
 
 struct Engine;
-
-inline constexpr const char* kStartCaption = "Kelvo・ﾛｸﾞ";
-inline constexpr double kStartClientWidth = 3615;
-inline constexpr double kStartClientHeight = 855;
 
 class FrmStart final : public DesktopForm {
 public:

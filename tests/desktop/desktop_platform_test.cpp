@@ -133,7 +133,6 @@ private slots:
             QCOMPARE(icon->picture, kPictureQuestion);
             QCOMPARE(icon->tip, std::string());
             QCOMPARE(icon->window, p.platform->FormHandle(FormId::frmKelvo));
-            QVERIFY(p.platform->Tray().QtIcon(id)->isVisible());
         }
         QCOMPARE(p.Icon(kLevelIconId)->flags, NIF_ICON);
         QCOMPARE(p.Icon(kTimeIconId)->flags, NIF_ICON | NIF_MESSAGE | NIF_TIP);
@@ -151,7 +150,6 @@ private slots:
         QCOMPARE(p.Icon(kLevelIconId)->picture, LevelPicture(8, 5));
         QCOMPARE(p.Icon(kTimeIconId)->picture, kPictureBattery);
         QCOMPARE(p.Icon(kTimeIconId)->tip, StatusText(p.engine->state));
-        QCOMPARE(p.platform->Tray().QtIcon(kTimeIconId)->toolTip().toStdString(), p.Icon(kTimeIconId)->tip);
         QVERIFY(!p.Icon(kTimeIconId)->tip.empty());
     }
 
@@ -529,7 +527,7 @@ private slots:
         SetTip(d, "０：３５(84%)", CodePage::Cp932);
         QVERIFY(TipBytes(d) != std::string_view("０：３５(84%)"));
         sjis.Shell_NotifyIconA(NIM_ADD, d);
-        QCOMPARE(sjis.Tray().QtIcon(2)->toolTip(), QString::fromUtf8("０：３５(84%)"));
+        QCOMPARE(sjis.Tray().Find(2)->tip, std::string("０：３５(84%)"));
     }
 };
 

@@ -1,0 +1,118 @@
+#include "platform/win32/win32_form.h"
+
+#include <cmath>
+
+#include "platform/win32/win32_text.h"
+#include "tray/main_form_logic.h"
+
+namespace kelvo::win32 {
+
+const wchar_t* Win32Form::ClassName() { return L"KelvoForm"; }
+
+HFONT CreateFormFont(const ScreenMetrics& screen, int pointSize) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    LOGFONTW font = metrics.lfMessageFont;
+    // Points to pixels at this screen's resolution.
+    const double pixelsPerInch = 1440.0 / (screen.twipsPerPixelY > 0 ? screen.twipsPerPixelY : 15);
+    font.lfHeight = -static_cast<LONG>(std::lround(pointSize * pixelsPerInch / 72.0));
+    return ::CreateFontIndirectW(&font);
+}
+
+Win32Form::Win32Form(std::string_view caption, DWORD style, DWORD exStyle, double clientWidthTwips,
+                     double clientHeightTwips, ::HWND owner, const ScreenMetrics& screen)
+    : screen_(screen) {
+    static const ATOM formClass = [] {
+        WNDCLASSEXW cls{};
+        cls.cbSize = sizeof cls;
+        cls.lpfnWndProc = &Procedure;
+        cls.hInstance = ::GetModuleHandleW(nullptr);
+        cls.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        cls.hIcon = ::LoadIconW(cls.hInstance, MAKEINTRESOURCEW(1));  // the application icon
+        cls.lpszClassName = ClassName();
+        return ::RegisterClassExW(&cls);
+    }();
+    (void)formClass;
+    RECT rect{0, 0, TwipsToPixels(clientWidthTwips, screen.twipsPerPixelX),
+              TwipsToPixels(clientHeightTwips, screen.twipsPerPixelY)};
+    ::AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+    window_ = ::CreateWindowExW(exStyle, ClassName(), Wide(caption).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                                rect.right - rect.left, rect.bottom - rect.top, owner, nullptr,
+                                ::GetModuleHandleW(nullptr), this);
+    font_ = CreateFormFont(screen);
+    ::SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+}
+
+Win32Form::~Win32Form() {
+    if (window_ != nullptr) {
+        ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        ::DestroyWindow(window_);
+    }
+    if (font_ != nullptr) ::DeleteObject(font_);
+}
+
+LRESULT CALLBACK Win32Form::Procedure(::HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* form = reinterpret_cast<Win32Form*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (form == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
+    LRESULT result = 0;
+    if (form->onMessage && form->onMessage(message, wParam, lParam, result)) return result;
+    switch (message) {
+        case WM_COMMAND:
+            form->Command(LOWORD(wParam), HIWORD(wParam));
+            return 0;
+        case WM_MOUSEMOVE:
+            // Also the time icon's callback (its message is 512): the mouse
+            // message in lParam's low word, as pixels of X.
+            form->MouseMove(TrayMessageToTwips(LOWORD(lParam), form->screen_.twipsPerPixelX));
+            return 0;
+        case WM_TIMER:
+            form->Timer(wParam);
+            return 0;
+        default:
+            return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+double Win32Form::OuterWidthTwips() const {
+    RECT r{};
+    ::GetWindowRect(window_, &r);
+    return (r.right - r.left) * screen_.twipsPerPixelX;
+}
+
+double Win32Form::OuterHeightTwips() const {
+    RECT r{};
+    ::GetWindowRect(window_, &r);
+    return (r.bottom - r.top) * screen_.twipsPerPixelY;
+}
+
+void Win32Form::MoveTo(double leftTwips, double topTwips) {
+    ::SetWindowPos(window_, nullptr, TwipsToPixels(leftTwips, screen_.twipsPerPixelX),
+                   TwipsToPixels(topTwips, screen_.twipsPerPixelY), 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Form::MoveLeftTo(double leftTwips) {
+    RECT r{};
+    ::GetWindowRect(window_, &r);
+    ::SetWindowPos(window_, nullptr, TwipsToPixels(leftTwips, screen_.twipsPerPixelX), r.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+::HWND Win32Form::AddControl(const wchar_t* windowClass, std::string_view text, DWORD style, const TwipsRect& place,
+                             int id) {
+    const PixelRect px = ToPixels(place, screen_);
+    ::HWND control = ::CreateWindowExW(0, windowClass, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, px.left,
+                                       px.top, px.width, px.height, window_,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                       ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    return control;
+}
+
+}  // namespace kelvo::win32
