@@ -2,6 +2,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -66,7 +67,8 @@ std::string Format(const char* format, double a, double b = 0) {
 std::vector<ChartTick> TimeTicks(const ChartData& data, double timeEnd, double pixels) {
     static const int kSteps[] = {1, 2, 5, 10, 15, 30, 60, 120, 180, 240, 360, 720, 1440, 2880, 10080};
     const double most = std::max(2.0, pixels / 90);
-    int step = kSteps[std::size(kSteps) - 1];
+    // Past a week, whole weeks: a long record still gets a handful of ticks.
+    double step = std::ceil(timeEnd / (most * 10080 * 60)) * 10080;
     for (int s : kSteps)
         if (timeEnd / (s * 60.0) <= most) {
             step = s;
@@ -81,7 +83,7 @@ std::vector<ChartTick> TimeTicks(const ChartData& data, double timeEnd, double p
         if (data.startClock) {
             const long minuteOfDay = std::lround(std::fmod(at, 86400) / 60) % 1440;
             label = Format("%.0f:%02.0f", static_cast<double>(minuteOfDay / 60), static_cast<double>(minuteOfDay % 60));
-        } else if (step % 60 == 0) {
+        } else if (std::fmod(step, 60) == 0) {
             label = Format("%.0fh", t / 3600);
         } else {
             const long minutes = std::lround(t / 60);
@@ -94,7 +96,7 @@ std::vector<ChartTick> TimeTicks(const ChartData& data, double timeEnd, double p
 
 std::vector<ChartTick> HourTicks(double longestHours, double& hoursMax) {
     static const double kSteps[] = {0.25, 0.5, 1, 2, 3, 4, 6, 8, 12, 24};
-    double step = kSteps[std::size(kSteps) - 1];
+    double step = std::ceil(longestHours / 5 / 24) * 24;
     for (double s : kSteps)
         if (std::ceil(longestHours / s - 1e-9) <= 5) {
             step = s;
@@ -351,6 +353,12 @@ bool RenderChart(const ChartData& data, ChartSize size, ChartFormat format, std:
     }
     if (format == ChartFormat::Svg) AddSvgDescription(bytes, data, ComputeScales(data, size));
     return true;
+}
+
+void ReleaseChartFonts() {
+    pango_cairo_font_map_set_default(nullptr);
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 }  // namespace kelvo

@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
                 std::fputs(kUsage, stdout);
                 return 0;
             case kVersion:
-                std::printf("kelvo-chart %s\n", KELVO_VERSION);
+                std::fputs("kelvo-chart " KELVO_VERSION "\n" KELVO_LEGAL_COPYRIGHT "\n", stdout);
                 return 0;
             case ':':
                 return Refuse(std::string(argv[optind - 1]) + " needs a value", true);
@@ -165,7 +165,9 @@ int main(int argc, char** argv) {
     text = std::string();
 
     std::string bytes;
-    if (!kelvo::RenderChart(data, size, format, bytes, message) || !WriteAtomically(output, bytes, message)) {
+    const bool drawn = kelvo::RenderChart(data, size, format, bytes, message);
+    kelvo::ReleaseChartFonts();
+    if (!drawn || !WriteAtomically(output, bytes, message)) {
         std::fprintf(stderr, "kelvo-chart: %s\n", message.c_str());
         return 1;
     }

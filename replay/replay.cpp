@@ -230,6 +230,12 @@ std::string ParseReplayArguments(int argc, char** argv, ReplayOptions& options, 
     optind = 0;
     for (;;) {
         const int element = optind == 0 ? 1 : optind;
+        // "-" is standard input; not every getopt_long reads it as a plain argument.
+        if (element < argc && std::string_view(argv[element]) == "-") {
+            if (std::string error = takeTrace(argv[element]); !error.empty()) return error;
+            optind = element + 1;
+            continue;
+        }
         int index = -1;
         const int code = getopt_long(argc, argv, "-", table.data(), &index);
         if (code == -1) break;
@@ -290,9 +296,19 @@ std::string ParseReplayArguments(int argc, char** argv, ReplayOptions& options, 
 }
 
 ReplayResult RunReplay(const ReplayOptions& options, const std::vector<TraceTick>& ticks, std::FILE* out) {
-    ReplayResult result;
     std::optional<float> firstClock;
     if (!ticks.empty()) firstClock = ticks.front().clock;
+    std::size_t i = 0;
+    return RunReplay(options, firstClock, [&](TraceTick& tick) {
+        if (i == ticks.size()) return false;
+        tick = ticks[i++];
+        return true;
+    }, out);
+}
+
+ReplayResult RunReplay(const ReplayOptions& options, std::optional<float> firstClock,
+                       const std::function<bool(TraceTick&)>& next, std::FILE* out) {
+    ReplayResult result;
     ReplaySession session(options.settings, options.codePage.value_or(LocaleCodePage()), firstClock);
     Engine& engine = session.engine;
     RecordingPlatform& platform = session.platform;
@@ -301,7 +317,7 @@ ReplayResult RunReplay(const ReplayOptions& options, const std::vector<TraceTick
     WriteRecord(json, 0, "start", engine, nullptr, platform);
     if (options.logFile && options.logAfter == 0) result.logError = StartLogging(engine, options);
 
-    for (const TraceTick& t : ticks) {
+    for (TraceTick t; next(t);) {
         session.Feed(t);
         const long tickNumber = session.ticksFed;
         WriteRecord(json, tickNumber, TickPathName(session.report.path), engine, &session.report, platform);

@@ -1,14 +1,9 @@
 #include "settings/frm_config.h"
 
 #include "core/monitor.h"
+#include "platform/desktop/qt_text.h"
 
 namespace kelvo {
-
-namespace {
-
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
-
-}  // namespace
 
 int FrmConfig::OptionStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
     // The options are as narrow as the design made them ("10%" in 615
@@ -30,10 +25,7 @@ FrmConfig::FrmConfig(Engine& engine)
       cmdUpdate_(&window_),
       cmdClose_(&window_) {
     const ScreenMetrics screen = engine_.platform.Screen();
-    window_.setObjectName(QStringLiteral("frmConfig"));
-    window_.setWindowTitle(Utf8(kConfigCaption));
-    window_.SetClientSize(kConfigClientWidth, kConfigClientHeight, screen);
-    window_.setFont(FormFont(screen));
+    window_.SetUp("frmConfig", kConfigCaption, kConfigClientWidth, kConfigClientHeight, screen);
 
     for (const auto& [button, control] : {std::pair{&cmdUpdate_, &kConfigUpdate}, std::pair{&cmdClose_, &kConfigClose}}) {
         button->setObjectName(QString::fromLatin1(control->name));

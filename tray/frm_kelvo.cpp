@@ -4,22 +4,13 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-#include <cmath>
-
 #include "core/status_text.h"
 #include "log/log_commands.h"
+#include "platform/desktop/qt_text.h"
+#include "platform/rounding.h"
 #include "tray/tray_icons.h"
 
 namespace kelvo {
-
-namespace {
-
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
-
-// Nearest whole number, a half going to the even one.
-std::int32_t RoundHalfEven(double value) { return static_cast<std::int32_t>(std::nearbyint(value)); }
-
-}  // namespace
 
 FrmKelvo::FrmKelvo(Engine& engine, DesktopPlatform& platform)
     : engine_(engine), platform_(platform), mnuKelvo_(Utf8("Kelvo")) {

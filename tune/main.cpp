@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (c == kVersion) {
-            std::printf("kelvo-tune %s\n", KELVO_VERSION);
+            std::fputs("kelvo-tune " KELVO_VERSION "\n" KELVO_LEGAL_COPYRIGHT "\n", stdout);
             return 0;
         } else {
             const std::string bad = optopt != 0 && optopt >= kReserve ? std::string("--") + longOptions[optopt - kReserve].name + " needs a value"

@@ -105,6 +105,18 @@ TEST(ChartInputTest, LogEstimateAndWarnings) {
     EXPECT_EQ(data.warnings[2].minutes, 5);
 }
 
+// Five hours counted down: the warnings still come on their second.
+TEST(ChartInputTest, LogLongCountDown) {
+    ChartData data;
+    ChartError error;
+    ASSERT_TRUE(Read(Log("", {"\"DC\",0,51,0", "\"DC\",100,50,360", "\"DC\",17900,49,360"}), data, error))
+        << error.message;
+    ASSERT_EQ(data.warnings.size(), 3u);
+    EXPECT_EQ(data.warnings[0].seconds, 100 + 18000 - 1800);
+    EXPECT_EQ(data.warnings[1].seconds, 100 + 18000 - 900);
+    EXPECT_EQ(data.warnings[2].seconds, 100 + 18000 - 300);
+}
+
 TEST(ChartInputTest, LogThatLostItsHeadLines) {
     ChartData data;
     ChartError error;
@@ -136,6 +148,12 @@ TEST(ChartInputTest, RefusalsNameTheLine) {
          "{\"tick\":0,\"path\":\"start\",\"acline\":-1,\"percent\":0,\"remaining\":0,\"tip\":null,"
          "\"flags\":[false,false,false,false,false]}\n{oops\n",
          {}, 2, "not a JSON object"},
+        {"replay ticks out of order",
+         "{\"tick\":2,\"path\":\"source\",\"acline\":0,\"percent\":50,\"remaining\":0,\"tip\":\"x\","
+         "\"flags\":[false,false,false,false,false]}\n"
+         "{\"tick\":2,\"path\":\"none\",\"acline\":0,\"percent\":50,\"remaining\":0,\"tip\":null,"
+         "\"flags\":[false,false,false,false,false]}\n",
+         {}, 2, "tick 2 does not follow the tick before it"},
         {"replay record without a key", "{\"tick\":1,\"path\":\"none\"}\n", {}, 1, "no whole number \"acline\""},
     };
     for (const auto& c : cases) {
