@@ -276,6 +276,20 @@ def write_battery(root, ac_online, percent):
             os.replace(path + ".new", path)
 
 
+def finish(desk, ok, work, report, heading, seen):
+    """Stops the desktop, writes the report, and keeps the work folder (the
+    logs) only when the run failed. Returns the exit status."""
+    desk.stop()
+    if report:
+        with open(report, "w") as f:
+            f.write(heading + "\n\n")
+            f.writelines("- %s\n" % line for line in seen)
+    if ok:
+        shutil.rmtree(work, ignore_errors=True)
+    print("1 passed, 0 failed" if ok else "0 passed, 1 failed")
+    return 0 if ok else 1
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--kelvo", required=True)
@@ -561,15 +575,9 @@ def main():
     except (Failure, subprocess.CalledProcessError, OSError) as e:
         note("FAILED: %s (logs in %s)" % (e, work))
     finally:
-        desk.stop()
-        if opts.report:
-            with open(opts.report, "w") as f:
-                f.write("End-to-end run of kelvo (Xvfb 800x600 at 96 dpi, openbox, trayer):\n\n")
-                f.writelines("- %s\n" % line for line in seen)
-        if ok:
-            shutil.rmtree(work, ignore_errors=True)
-    print("1 passed, 0 failed" if ok else "0 passed, 1 failed")
-    return 0 if ok else 1
+        status = finish(desk, ok, work, opts.report,
+                        "End-to-end run of kelvo (Xvfb 800x600 at 96 dpi, openbox, trayer):", seen)
+    return status
 
 
 if __name__ == "__main__":

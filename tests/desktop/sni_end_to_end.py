@@ -341,15 +341,9 @@ def main():
     except (e2e.Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired, OSError) as e:
         note("FAILED: %s (logs in %s)" % (e, work))
     finally:
-        desk.stop()
-        if opts.report:
-            with open(opts.report, "w") as f:
-                f.write("StatusNotifierItem run of kelvo (private session bus, stand-in watcher):\n\n")
-                f.writelines("- %s\n" % line for line in seen)
-        if ok:
-            shutil.rmtree(work, ignore_errors=True)
-    print("1 passed, 0 failed" if ok else "0 passed, 1 failed")
-    return 0 if ok else 1
+        status = e2e.finish(desk, ok, work, opts.report,
+                            "StatusNotifierItem run of kelvo (private session bus, stand-in watcher):", seen)
+    return status
 
 
 if __name__ == "__main__":
