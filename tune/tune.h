@@ -52,6 +52,9 @@ struct PairResult {
     std::size_t shownTicks = 0;  // of those, the ticks that showed an estimate
     std::optional<double> meanErrorMinutes;
     std::optional<double> p90ErrorMinutes;
+    // The mean over the ticks where every pair showed an estimate: what the
+    // pairs are ranked by.
+    std::optional<double> commonMeanErrorMinutes;
     std::array<WarningResult, kWarningMinutes.size()> warnings;
 };
 
@@ -71,7 +74,10 @@ struct TuneReport {
     std::size_t ticks = 0;
     std::vector<Discharge> discharges;
     std::vector<PairResult> pairs;  // the dialog's pairs, then the current one if it is not among them
-    std::optional<std::size_t> best;  // the pair with the least mean error
+    std::size_t commonTicks = 0;      // ticks where every pair showed an estimate
+    // The offered pair with the least error on the common ticks (on its own
+    // ticks when there are none).
+    std::optional<std::size_t> best;
     std::size_t currentIndex = 0;
 };
 

@@ -57,6 +57,7 @@ TEST(TuneTest, ConstantRateIsExactForEveryPair) {
             EXPECT_GT(r.shownTicks, 0u);
             EXPECT_DOUBLE_EQ(r.meanErrorMinutes.value_or(-1), 0);
             EXPECT_DOUBLE_EQ(r.p90ErrorMinutes.value_or(-1), 0);
+            EXPECT_DOUBLE_EQ(r.commonMeanErrorMinutes.value_or(-1), 0);
             for (const WarningResult& w : r.warnings) {
                 ASSERT_EQ(w.leadMinutes.size(), 1u) << w.minutes;
                 EXPECT_DOUBLE_EQ(w.leadMinutes[0].value_or(-99), 0) << w.minutes << "-minute warning";
@@ -77,11 +78,12 @@ TEST(TuneTest, StepChangeOfLoadFavoursAShortCount) {
     ASSERT_TRUE(RunTune(ticks, {{1, 7}, 0}, report, error)) << error;
     ASSERT_TRUE(report.best);
     EXPECT_EQ(report.pairs[*report.best].pair.count, 3);
+    EXPECT_GT(report.commonTicks, 0u);
     for (std::int16_t step : {1, 3, 5}) {
         SCOPED_TRACE(step);
-        const double mean3 = PairOf(report, step, 3).meanErrorMinutes.value();
-        const double mean7 = PairOf(report, step, 7).meanErrorMinutes.value();
-        EXPECT_LT(mean3, mean7);
+        EXPECT_LT(PairOf(report, step, 3).meanErrorMinutes.value(), PairOf(report, step, 7).meanErrorMinutes.value());
+        EXPECT_LT(PairOf(report, step, 3).commonMeanErrorMinutes.value(),
+                  PairOf(report, step, 7).commonMeanErrorMinutes.value());
     }
     // The true 30-minute moment came before the change, so every pair is
     // late; Count 7, still averaging in 200 s per percent, the latest.
