@@ -83,6 +83,8 @@ std::vector<ChartTick> TimeTicks(const ChartData& data, double timeEnd, double p
         if (data.startClock) {
             const long minuteOfDay = std::lround(std::fmod(at, 86400) / 60) % 1440;
             label = Format("%.0f:%02.0f", static_cast<double>(minuteOfDay / 60), static_cast<double>(minuteOfDay % 60));
+            // Over more than a day, each midnight says which day it starts.
+            if (minuteOfDay == 0 && timeEnd > 86400) label += Format(" +%.0f日", std::round(at / 86400));
         } else if (std::fmod(step, 60) == 0) {
             label = Format("%.0fh", t / 3600);
         } else {

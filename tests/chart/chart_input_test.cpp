@@ -244,6 +244,13 @@ TEST(ChartScalesTest, AxesSpanTheData) {
     EXPECT_EQ(clock.timeTicks[1].label, "0:00");
     EXPECT_DOUBLE_EQ(clock.timeTicks[1].value, 1800);
     EXPECT_EQ(clock.timeTicks.back().label, "4:30");
+
+    // Over days, midnights are numbered.
+    data.endSeconds = 3 * 86400;
+    const ChartScales days = ComputeScales(data, {1200, 600});
+    EXPECT_EQ(days.timeTicks[0].label, "0:00 +1日");
+    EXPECT_DOUBLE_EQ(days.timeTicks[0].value, 1800);
+    EXPECT_EQ(days.timeTicks[1].label, "12:00");
 }
 
 }  // namespace
