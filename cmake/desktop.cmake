@@ -3,12 +3,12 @@
 # files. Included from the top level when KELVO_DESKTOP is on.
 
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(KELVO_PULSE REQUIRED IMPORTED_TARGET libpulse-simple)
+pkg_check_modules(KELVO_PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(KELVO_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
 find_package(X11 REQUIRED)
 
-# Synchronous sound by name; no Qt. It opens libpulse-simple and libsndfile
+# Synchronous sound by name; no Qt. It opens libpulse and libsndfile
 # at the first sound (dlopen), so only their headers are used here.
 add_library(kelvo_sound STATIC platform/desktop/sound_player.cpp platform/desktop/data_files.cpp)
 target_include_directories(kelvo_sound PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -91,7 +91,8 @@ void DesktopPlatform::PlaySoundA(std::string_view ansiName) {
     switch (sound_.Play(FromAnsi(ansiName, ansiCodePage))) {
         case SoundOutcome::PlayedFile: break;
         case SoundOutcome::PlayedChime: errors.Raise(err::kFileNotFound); break;
-        case SoundOutcome::NoServer: errors.Raise(err::kDeviceIO); break;
+        case SoundOutcome::NoServer:
+        case SoundOutcome::GaveUp: errors.Raise(err::kDeviceIO); break;
     }
 }
 
