@@ -2,6 +2,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -66,7 +67,8 @@ std::string Format(const char* format, double a, double b = 0) {
 std::vector<ChartTick> TimeTicks(const ChartData& data, double timeEnd, double pixels) {
     static const int kSteps[] = {1, 2, 5, 10, 15, 30, 60, 120, 180, 240, 360, 720, 1440, 2880, 10080};
     const double most = std::max(2.0, pixels / 90);
-    int step = kSteps[std::size(kSteps) - 1];
+    // Past a week, whole weeks: a long record still gets a handful of ticks.
+    double step = std::ceil(timeEnd / (most * 10080 * 60)) * 10080;
     for (int s : kSteps)
         if (timeEnd / (s * 60.0) <= most) {
             step = s;
@@ -81,7 +83,9 @@ std::vector<ChartTick> TimeTicks(const ChartData& data, double timeEnd, double p
         if (data.startClock) {
             const long minuteOfDay = std::lround(std::fmod(at, 86400) / 60) % 1440;
             label = Format("%.0f:%02.0f", static_cast<double>(minuteOfDay / 60), static_cast<double>(minuteOfDay % 60));
-        } else if (step % 60 == 0) {
+            // Over more than a day, each midnight says which day it starts.
+            if (minuteOfDay == 0 && timeEnd > 86400) label += Format(" +%.0f日", std::round(at / 86400));
+        } else if (std::fmod(step, 60) == 0) {
             label = Format("%.0fh", t / 3600);
         } else {
             const long minutes = std::lround(t / 60);
@@ -94,7 +98,7 @@ std::vector<ChartTick> TimeTicks(const ChartData& data, double timeEnd, double p
 
 std::vector<ChartTick> HourTicks(double longestHours, double& hoursMax) {
     static const double kSteps[] = {0.25, 0.5, 1, 2, 3, 4, 6, 8, 12, 24};
-    double step = kSteps[std::size(kSteps) - 1];
+    double step = std::ceil(longestHours / 5 / 24) * 24;
     for (double s : kSteps)
         if (std::ceil(longestHours / s - 1e-9) <= 5) {
             step = s;
@@ -192,7 +196,8 @@ void DrawSeries(cairo_t* cr, const ChartData& data, const ChartScales& s) {
         cairo_line_to(cr, x, s.top + s.height);
         cairo_stroke(cr);
         row = x < labelEnd + 6 ? (row + 1) % 3 : 0;
-        labelEnd = x + 3 + DrawText(cr, std::to_string(w.minutes) + "分", x + 3, s.top + 2 + 16 * row, 12, kWarningColour);
+        labelEnd =
+            x + 3 + DrawText(cr, std::to_string(w.minutes) + "分", x + 3, s.top + 2 + 16 * row, 12, kWarningColour);
     }
 
     // Changes of power source: a triangle on the time axis.
@@ -214,7 +219,8 @@ void DrawAxes(cairo_t* cr, const ChartData& data, const ChartScales& s) {
     cairo_stroke(cr);
     constexpr double kLabel = 13;
     for (int p = 0; p <= 100; p += 20)
-        DrawText(cr, std::to_string(p) + "%", s.left - 8, s.YPercent(p) - kLabel * 0.7, kLabel, kTextColour, Align::Right);
+        DrawText(cr, std::to_string(p) + "%", s.left - 8, s.YPercent(p) - kLabel * 0.7, kLabel, kTextColour,
+                 Align::Right);
     for (const ChartTick& tick : s.hourTicks)
         DrawText(cr, tick.label, s.left + s.width + 8, s.YHours(tick.value) - kLabel * 0.7, kLabel, kTextColour);
     for (const ChartTick& tick : s.timeTicks)
@@ -321,7 +327,8 @@ ChartScales ComputeScales(const ChartData& data, ChartSize size) {
     s.height = std::max(10.0, size.height - s.top - 56);
     s.timeEnd = std::max(data.endSeconds, 60.0);
     double longest = 0;
-    for (const EstimateSample& e : data.estimate) longest = std::max(longest, e.remaining / 3600);
+    for (const EstimateSample& e : data.estimate)
+        longest = std::max(longest, e.remaining / 3600);
     s.hourTicks = HourTicks(longest, s.hoursMax);
     s.timeTicks = TimeTicks(data, s.timeEnd, s.width);
     return s;
@@ -351,6 +358,12 @@ bool RenderChart(const ChartData& data, ChartSize size, ChartFormat format, std:
     }
     if (format == ChartFormat::Svg) AddSvgDescription(bytes, data, ComputeScales(data, size));
     return true;
+}
+
+void ReleaseChartFonts() {
+    pango_cairo_font_map_set_default(nullptr);
+    cairo_debug_reset_static_data();
+    FcFini();
 }
 
 }  // namespace kelvo

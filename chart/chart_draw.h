@@ -23,8 +23,8 @@ struct ChartTick {
 // Where the plot sits and what its axes span; exposed for tests.
 struct ChartScales {
     double left = 0, top = 0, width = 0, height = 0;  // the plot frame, pixels
-    double timeEnd = 0;    // seconds at the right edge (the left edge is 0)
-    double hoursMax = 0;   // hours at the top of the estimate axis
+    double timeEnd = 0;                               // seconds at the right edge (the left edge is 0)
+    double hoursMax = 0;                              // hours at the top of the estimate axis
     std::vector<ChartTick> timeTicks;
     std::vector<ChartTick> hourTicks;
     double X(double seconds) const { return left + width * seconds / timeEnd; }
@@ -36,5 +36,10 @@ ChartScales ComputeScales(const ChartData& data, ChartSize size);
 
 // The whole file's bytes; false with a message when cairo fails.
 bool RenderChart(const ChartData& data, ChartSize size, ChartFormat format, std::string& bytes, std::string& message);
+
+// Frees the font caches pango, cairo and fontconfig keep for the life of
+// the process, so that a leak checker sees only real leaks. Call it last:
+// no text can be drawn after it.
+void ReleaseChartFonts();
 
 }  // namespace kelvo

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "chart/chart_data.h"
@@ -161,8 +163,8 @@ bool ReadReplay(std::string_view text, ChartData& data, ChartError& error) {
             return false;
         }
         if (*path == "start") continue;
-        if (tick < 1) {
-            error = {n, "tick " + std::to_string(tick) + " is not a tick after the start"};
+        if (tick < 1 || (any && static_cast<double>(tick - 1) <= t)) {
+            error = {n, "tick " + std::to_string(tick) + " does not follow the tick before it"};
             return false;
         }
         t = static_cast<double>(tick - 1);
@@ -270,7 +272,10 @@ std::string HeadingLine(CodePage cp) {
 double LogEstimate(const LogLine& l, std::int16_t reserve) {
     if (l.rate <= 0 || l.percent > 100) return 0;
     const double left = static_cast<double>(l.ac ? 100 - l.percent : l.percent - reserve);
-    return std::max(0.0, std::nearbyint(static_cast<double>(l.rate) * left));
+    // A hand-edited reserve far below zero must not overflow the 32-bit
+    // estimate.
+    const double most = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+    return std::clamp(std::nearbyint(static_cast<double>(l.rate) * left), 0.0, most);
 }
 
 bool ReadLog(std::string_view text, const ChartReadOptions& options, ChartData& data, ChartError& error) {
@@ -320,6 +325,12 @@ bool ReadLog(std::string_view text, const ChartReadOptions& options, ChartData& 
     double segmentBase = 0, wraps = 0, t = 0;
     std::int64_t previousElapsed = 0;
     bool previousAC = false, any = false;
+    // Above the highest re-arm level every check does the same (it clears
+    // the latches), so a long count-down is checked once there and then
+    // skipped to that level.
+    std::int32_t highestRearm = 0;
+    for (const kelvo::Warning& w : kWarnings)
+        highestRearm = std::max(highestRearm, w.rearmAt);
     auto countDownTo = [&](double until) {
         // The tick counts down and checks once a second between lines.
         for (double s = t + 1; s <= until && state.Remaining > 0 && !previousAC; s += 1) {
@@ -327,6 +338,12 @@ bool ReadLog(std::string_view text, const ChartReadOptions& options, ChartData& 
             --state.Remaining;
             CheckWarnings(engine);
             chart.Warning(s, WarningGiven(before, state.AlarmFlags));
+            const double skip =
+                std::min(std::floor(until - s), static_cast<double>(state.Remaining - highestRearm - 1));
+            if (skip > 0) {
+                state.Remaining -= static_cast<std::int32_t>(skip);
+                s += skip;
+            }
         }
     };
     while (lines.Next(line)) {
@@ -398,8 +415,8 @@ ChartInputKind DetectChartInput(std::string_view text) {
     return ChartInputKind::Trace;
 }
 
-bool ReadChartInput(std::string_view text, const std::string& name, const ChartReadOptions& options,
-                    ChartData& data, ChartError& error) {
+bool ReadChartInput(std::string_view text, const std::string& name, const ChartReadOptions& options, ChartData& data,
+                    ChartError& error) {
     data = ChartData{};
     data.title = name;
     switch (DetectChartInput(text)) {

@@ -3,12 +3,12 @@
 # files. Included from the top level when KELVO_DESKTOP is on.
 
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(KELVO_PULSE REQUIRED IMPORTED_TARGET libpulse-simple)
+pkg_check_modules(KELVO_PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(KELVO_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
 find_package(X11 REQUIRED)
 
-# Synchronous sound by name; no Qt. It opens libpulse-simple and libsndfile
+# Synchronous sound by name; no Qt. It opens libpulse and libsndfile
 # at the first sound (dlopen), so only their headers are used here.
 add_library(kelvo_sound STATIC platform/desktop/sound_player.cpp platform/desktop/data_files.cpp)
 target_include_directories(kelvo_sound PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -16,6 +16,10 @@ target_include_directories(kelvo_sound PRIVATE
   $<TARGET_PROPERTY:PkgConfig::KELVO_PULSE,INTERFACE_INCLUDE_DIRECTORIES>
   $<TARGET_PROPERTY:PkgConfig::KELVO_SNDFILE,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_libraries(kelvo_sound PUBLIC ${CMAKE_DL_LIBS})
+# Links the two libraries, for the package's Depends only.
+add_executable(kelvo-sound-libraries platform/desktop/sound_libraries_probe.cpp)
+target_link_libraries(kelvo-sound-libraries PRIVATE PkgConfig::KELVO_PULSE PkgConfig::KELVO_SNDFILE)
+kelvo_package_depends_on(kelvo-sound-libraries)
 
 # Icon files to pixels; no Qt.
 add_library(kelvo_ico_decode STATIC platform/desktop/ico_decode.cpp)
@@ -24,6 +28,8 @@ target_include_directories(kelvo_ico_decode PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 add_library(kelvo_desktop STATIC
   platform/desktop/desktop_platform.cpp
   platform/desktop/tray_area.cpp
+  platform/desktop/sni_item.cpp
+  platform/desktop/menu_place.cpp
   platform/desktop/tray_pictures.cpp
   platform/desktop/x11_foreground.cpp
   platform/desktop/help_window.cpp
@@ -34,7 +40,7 @@ add_library(kelvo_desktop STATIC
 )
 target_link_libraries(kelvo_desktop PUBLIC
   kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_local_clock kelvo_sound kelvo_ico_decode
-  kelvo_dialogs Qt6::Widgets X11::X11)
+  kelvo_dialogs Qt6::Widgets Qt6::DBus X11::X11)
 target_compile_definitions(kelvo_desktop PRIVATE
   KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
@@ -88,11 +94,13 @@ add_custom_command(OUTPUT ${kelvo_sound_paths}
   COMMENT "Making the warning and power sounds")
 add_custom_target(kelvo-sounds ALL DEPENDS ${kelvo_sound_paths})
 
-include(GNUInstallDirs)
-install(TARGETS kelvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+kelvo_install_program(kelvo man/kelvo.1)
 install(FILES res/help/KELVO.HLP ${kelvo_sound_paths} DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvo)
 install(FILES res/desktop/kelvo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # Started with the desktop session (read from $XDG_CONFIG_DIRS/autostart;
-# with the /usr prefix that is /etc/xdg/autostart).
-install(FILES res/desktop/kelvo.desktop DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart)
+# with the /usr prefix that is /etc/xdg/autostart). Its own file, so the
+# session keys stay out of the menu entry; the same name, so that a user's
+# ~/.config/autostart/kelvo.desktop overrides it.
+install(FILES res/desktop/kelvo-autostart.desktop DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart
+        RENAME kelvo.desktop)
 install(DIRECTORY ${kelvo_icon_dir} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)

@@ -3,20 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/rounding.h"
+
 namespace kelvo {
 
 namespace {
 
-constexpr std::int32_t kSecondsPerDay = 86400;
 constexpr float kChargeMin = 6, kChargeMax = 600;
 constexpr float kDischargeMin = -360, kDischargeMax = -6;
 constexpr int kLeastAcceptedRates = 2;
 constexpr std::int32_t kFullPercent = 100;
-
-// Seconds rounded to the nearest whole one, a half to the even one.
-std::int32_t RoundSeconds(double seconds) {
-    return static_cast<std::int32_t>(std::nearbyint(seconds));
-}
 
 }  // namespace
 
@@ -60,11 +56,11 @@ void EstimateRemaining(MonitorState& s) {
     // be any 16-bit value.
     if (s.LastACLine == 1 && chargeCount >= kLeastAcceptedRates) {
         s.Rate[0] = chargeSum / static_cast<float>(chargeCount);
-        s.Remaining = RoundSeconds(static_cast<double>(s.Rate[0]) *
+        s.Remaining = RoundHalfEven(static_cast<double>(s.Rate[0]) *
                                    (kFullPercent - static_cast<std::int32_t>(s.Percent[0])));
     } else if (s.LastACLine == 0 && dischargeCount >= kLeastAcceptedRates) {
         s.Rate[0] = -(dischargeSum / static_cast<float>(dischargeCount));
-        s.Remaining = RoundSeconds(static_cast<double>(s.Rate[0]) *
+        s.Remaining = RoundHalfEven(static_cast<double>(s.Rate[0]) *
                                    (static_cast<std::int32_t>(s.Percent[0]) - s.Reserve));
     }
     if (s.Remaining < 0) s.Remaining = 0;

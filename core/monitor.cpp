@@ -6,6 +6,7 @@
 #include "core/estimator.h"
 #include "core/status_text.h"
 #include "log/log_file.h"
+#include "platform/rounding.h"
 #include "settings/settings.h"
 #include "warn/warnings.h"
 
@@ -21,7 +22,7 @@ const char* TickPathName(TickPath path) {
     return "none";
 }
 
-std::int32_t RoundClock(double seconds) { return static_cast<std::int32_t>(std::nearbyint(seconds)); }
+std::int32_t RoundClock(double seconds) { return RoundHalfEven(seconds); }
 
 void InitMonitor(Engine& engine) {
     MonitorState& s = engine.state;

@@ -1,5 +1,6 @@
 # Fuzz targets for what the monitor reads from outside: kelvo-replay traces,
-# stored settings text and the power-supply folder.
+# stored settings text and the power-supply folder; and kelvo-chart's
+# readers of logs, traces and replay output.
 #
 # With KELVO_FUZZ (clang; fuzz/run-short configures it) each target is a
 # libFuzzer program. Otherwise each is built with a small driver that runs
@@ -9,10 +10,11 @@ option(KELVO_FUZZ "Build the fuzz targets as libFuzzer programs (needs clang)" O
 
 set(kelvo_fuzz_dir ${CMAKE_CURRENT_LIST_DIR})
 
-set(kelvo_fuzz_targets trace settings sysfs)
+set(kelvo_fuzz_targets trace settings sysfs chart)
 set(kelvo_fuzz_libs_trace kelvo_replay_lib)
 set(kelvo_fuzz_libs_settings kelvo_engine)
 set(kelvo_fuzz_libs_sysfs kelvo_sysfs_power)
+set(kelvo_fuzz_libs_chart kelvo_chart_lib)
 
 foreach(name IN LISTS kelvo_fuzz_targets)
   if(KELVO_FUZZ)

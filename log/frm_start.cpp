@@ -2,16 +2,11 @@
 
 #include "core/monitor.h"
 #include "log/log_commands.h"
+#include "platform/desktop/qt_text.h"
 
 namespace kelvo {
 
 namespace {
-
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
-
-QString Utf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 std::string ToUtf8(const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -62,10 +57,7 @@ FrmStart::FrmStart(Engine& engine)
       cmdCancel_(&window_),
       cmdStart_(&window_) {
     const ScreenMetrics screen = engine_.platform.Screen();
-    window_.setObjectName(QStringLiteral("frmStart"));
-    window_.setWindowTitle(Utf8(kStartCaption));
-    window_.SetClientSize(kStartClientWidth, kStartClientHeight, screen);
-    window_.setFont(FormFont(screen));
+    window_.SetUp("frmStart", kStartCaption, kStartClientWidth, kStartClientHeight, screen);
 
     SetUpLabel(lblFile_, kStartLblFile.name, kStartLblFile.caption, kStartLblFile.place, screen);
     SetUpBox(txtFile_, kStartTxtFile.name, kStartTxtFile.caption, kStartTxtFile.place, screen);

@@ -52,7 +52,7 @@ void WriteLog(Engine& engine) {
 
     const char* source = s.LastACLine == 1 ? "AC" : "DC";
     std::int32_t elapsed = RoundClock(static_cast<double>(p.Timer()) - s.BaseTime);
-    if (elapsed < 0) elapsed += 86400;
+    if (elapsed < 0) elapsed += kSecondsPerDay;
     const int f = files.FreeFile();
     files.Open(f, s.LogFile, OpenMode::Append);
     files.WriteLine(f, {FileItem::Text(source), FileItem::Number(elapsed), FileItem::Number(s.Percent[0]),

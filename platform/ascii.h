@@ -15,12 +15,24 @@ inline bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-inline bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+inline bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
 
-inline std::string_view TrimAsciiSpace(std::string_view s) {
-    while (!s.empty() && IsAsciiSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsAsciiSpace(s.back())) s.remove_suffix(1);
+// The text without any of `front` at its start and any of `back` at its end.
+inline std::string_view TrimAscii(std::string_view s, std::string_view front, std::string_view back) {
+    while (!s.empty() && front.find(s.front()) != std::string_view::npos) s.remove_prefix(1);
+    while (!s.empty() && back.find(s.back()) != std::string_view::npos) s.remove_suffix(1);
     return s;
 }
+
+inline constexpr std::string_view kAsciiSpace = " \t\r\n\v\f";
+inline constexpr std::string_view kBlanks = " \t";
+
+inline std::string_view TrimAsciiSpace(std::string_view s) { return TrimAscii(s, kAsciiSpace, kAsciiSpace); }
+// Spaces and tabs only.
+inline std::string_view TrimBlanks(std::string_view s) { return TrimAscii(s, kBlanks, kBlanks); }
 
 }  // namespace kelvo

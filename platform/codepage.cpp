@@ -27,12 +27,6 @@ std::string SanitizeUtf8(std::string_view s, std::string_view bad) {
     return out;
 }
 
-bool IsAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 }  // namespace
 
 CodePage LocaleCodePage() { return os::SystemCodePage(); }

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "platform/rounding.h"
+
 namespace kelvo {
 
 int TwipsToPixels(double twips, double twipsPerPixel) {
     if (twipsPerPixel <= 0) return 0;
-    return static_cast<int>(std::nearbyint(twips / twipsPerPixel));
+    return RoundHalfEven(twips / twipsPerPixel);
 }
 
 PixelRect ToPixels(const TwipsRect& rect, const ScreenMetrics& screen) {
@@ -16,6 +18,11 @@ PixelRect ToPixels(const TwipsRect& rect, const ScreenMetrics& screen) {
 
 TwipsPoint CentredOnScreen(const ScreenMetrics& screen, double outerWidth, double outerHeight) {
     return {(screen.widthTwips - outerWidth) / 2, (screen.heightTwips - outerHeight) / 2};
+}
+
+float TrayMessageToTwips(std::uint32_t mouseMessage, double twipsPerPixelX) {
+    const double perPixel = std::nearbyint(twipsPerPixelX);
+    return static_cast<float>(mouseMessage * (perPixel < 1 ? 1 : perPixel));
 }
 
 }  // namespace kelvo

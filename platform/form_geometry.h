@@ -3,6 +3,8 @@
 // two, with no toolkit involved.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/platform.h"
 
 namespace kelvo {
@@ -33,5 +35,10 @@ PixelRect ToPixels(const TwipsRect& rect, const ScreenMetrics& screen);
 
 // Left and top edges that centre a window of this outer size on the screen.
 TwipsPoint CentredOnScreen(const ScreenMetrics& screen, double outerWidth, double outerHeight);
+
+// The X coordinate, in twips, that carries a tray mouse message to a form:
+// the message as pixels times the whole twips per pixel, so that the form's
+// rounding division gives the number back at any screen resolution.
+float TrayMessageToTwips(std::uint32_t mouseMessage, double twipsPerPixelX);
 
 }  // namespace kelvo

@@ -12,11 +12,8 @@ namespace kelvo {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
+// Blanks off both ends, and the CR of a CR LF line end.
+std::string_view Trim(std::string_view s) { return TrimAscii(s, kBlanks, " \t\r"); }
 
 // One line of INI text, classified.
 struct IniLine {

@@ -1,5 +1,7 @@
 #include "platform/types.h"
 
+#include <cstring>
+
 namespace kelvo {
 
 const char* FormName(FormId form) {
@@ -12,6 +14,10 @@ const char* FormName(FormId form) {
         case FormId::frmConfig: return "frmConfig";
     }
     return "";
+}
+
+std::string_view TipBytes(const NOTIFYICONDATA& record) {
+    return std::string_view(record.szTip, strnlen(record.szTip, kTipFieldBytes));
 }
 
 }  // namespace kelvo

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace kelvo {
+
+// The clock (Platform::Timer) restarts at 0 after this many seconds.
+constexpr std::int32_t kSecondsPerDay = 86400;
 
 // Booleans are 16-bit: -1 true, 0 false.
 using Bool16 = std::int16_t;
@@ -48,6 +52,9 @@ struct NOTIFYICONDATA {
 };
 static_assert(sizeof(NOTIFYICONDATA) == 88, "the record is 88 bytes");
 
+// The tip text of a record, up to its NUL, still in the ANSI code page.
+std::string_view TipBytes(const NOTIFYICONDATA& record);
+
 constexpr std::uint32_t WM_MOUSEMOVE = 512;
 constexpr std::uint32_t WM_LBUTTONDOWN = 513;
 
@@ -67,7 +74,10 @@ enum class FormId { frmKelvo, frm30min, frm15min, frm05min, frmStart, frmConfig 
 constexpr int kFormCount = 6;
 const char* FormName(FormId form);
 
-// Query-unload reason meaning "the desktop session is closing down".
-constexpr int kUnloadReasonSystemShutdown = 2;
+// Why a form is unloaded, as its query-unload event hears it.
+constexpr int kUnloadReasonFormControlMenu = 0;  // closed from its own window
+constexpr int kUnloadReasonFormCode = 1;         // unloaded by the program
+constexpr int kUnloadReasonSystemShutdown = 2;   // the desktop session is closing down
+constexpr int kUnloadReasonTaskManager = 3;      // closed from outside (a signal, a task manager)
 
 }  // namespace kelvo

@@ -3,11 +3,13 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/os_files.h"
 #include "replay/replay.h"
-#include "replay/trace_file.h"
+#include "replay/trace_reader.h"
 
 #ifndef KELVO_VERSION
 #error "the build names the version (KELVO_VERSION) and the legal notice (KELVO_LEGAL_COPYRIGHT)"
@@ -16,6 +18,45 @@
 namespace {
 
 constexpr int kExitRefused = 2;
+
+// The whole trace is checked before the first tick is answered. A file is
+// read twice, a line at a time both times, so that memory stays flat
+// whatever its length; a pipe or a device is read once, keeping only the
+// ticks. `message` is set when the trace is refused (nothing has been
+// written then, unless the file changed between the two readings).
+kelvo::ReplayResult Replay(const kelvo::ReplayOptions& options, kelvo::TraceReader& reader, std::string& message) {
+    using Result = kelvo::TraceReader::Result;
+    kelvo::TraceTick tick{};
+    if (!reader.CanRewind()) {
+        std::vector<kelvo::TraceTick> ticks;
+        for (Result r; (r = reader.Next(tick, message)) != Result::End;) {
+            if (r == Result::Bad) return {};
+            ticks.push_back(tick);
+        }
+        return kelvo::RunReplay(options, ticks, stdout);
+    }
+    std::optional<float> firstClock;
+    long count = 0;
+    for (Result r; (r = reader.Next(tick, message)) != Result::End; ++count) {
+        if (r == Result::Bad) return {};
+        if (!firstClock) firstClock = tick.clock;
+    }
+    if (!reader.Rewind()) {
+        message = "cannot read " + options.trace + " again: " + std::strerror(errno);
+        return {};
+    }
+    // Exactly the ticks checked: lines added since are not replayed.
+    long fed = 0;
+    return kelvo::RunReplay(options, firstClock, [&](kelvo::TraceTick& t) {
+        if (fed == count || !message.empty()) return false;
+        if (reader.Next(t, message) != Result::Tick) {
+            if (message.empty()) message = options.trace + " got shorter while it was read";
+            return false;
+        }
+        ++fed;
+        return true;
+    }, stdout);
+}
 
 }  // namespace
 
@@ -39,14 +80,23 @@ int main(int argc, char** argv) {
         return kExitRefused;
     }
 
-    std::vector<kelvo::TraceTick> ticks;
+    kelvo::TraceReader reader;
     std::string message;
-    if (!kelvo::LoadTrace(options.trace, ticks, message)) {
+    if (!reader.Open(options.trace, message)) {
         std::fprintf(stderr, "kelvo-replay: %s\n", message.c_str());
         return kExitRefused;
     }
-
-    const kelvo::ReplayResult result = kelvo::RunReplay(options, ticks, stdout);
+    // StartLog deletes the file first: a log onto the trace would take the
+    // trace away while it is being read.
+    if (options.logFile && reader.Reads(*options.logFile)) {
+        std::fprintf(stderr, "kelvo-replay: --log %s is the trace itself\n", options.logFile->c_str());
+        return kExitRefused;
+    }
+    const kelvo::ReplayResult result = Replay(options, reader, message);
+    if (!message.empty()) {
+        std::fprintf(stderr, "kelvo-replay: %s\n", message.c_str());
+        return kExitRefused;
+    }
     if (result.outputFailed) {
         std::fprintf(stderr, "kelvo-replay: cannot write the output: %s\n", std::strerror(errno));
         return 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,5 +46,9 @@ struct ReplayResult {
 };
 
 ReplayResult RunReplay(const ReplayOptions& options, const std::vector<TraceTick>& ticks, std::FILE* out);
+// The same, the ticks handed over one at a time by `next` until it returns
+// false; `firstClock` is the first tick's clock, when there is one.
+ReplayResult RunReplay(const ReplayOptions& options, std::optional<float> firstClock,
+                       const std::function<bool(TraceTick&)>& next, std::FILE* out);
 
 }  // namespace kelvo

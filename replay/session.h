@@ -52,7 +52,7 @@ public:
             return 0;
         }
         double delta = static_cast<double>(clock) - static_cast<double>(last_);
-        if (delta < 0) delta += 86400;
+        if (delta < 0) delta += kSecondsPerDay;
         last_ = clock;
         elapsed_ += delta;
         return elapsed_;

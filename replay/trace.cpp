@@ -1,5 +1,8 @@
 #include "replay/trace.h"
 
+#include "platform/ascii.h"
+#include "platform/types.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -25,12 +28,6 @@ std::string Shown(std::string_view field) {
     }
     if (field.size() > kMax) out += "...";
     return "'" + out + "'";
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
 }
 
 bool IsBlank(std::string_view s) { return TrimBlanks(s).empty(); }
@@ -92,7 +89,7 @@ bool ParseClock(std::string_view field, float& out, std::string& message) {
     if (whole.size() <= 5 && fraction.size() <= 6) {
         std::int64_t numerator = 0, scale = 1;
         for (char c : whole) numerator = numerator * 10 + (c - '0');
-        if (numerator >= 86400) return outOfRange();
+        if (numerator >= kSecondsPerDay) return outOfRange();
         for (char c : fraction) {
             numerator = numerator * 10 + (c - '0');
             scale *= 10;
@@ -109,7 +106,7 @@ bool ParseClock(std::string_view field, float& out, std::string& message) {
         const std::string_view digits = whole.substr(significant);
         std::int64_t value = 0;
         for (char c : digits.substr(0, 6)) value = value * 10 + (c - '0');
-        if (digits.size() > 5 || value >= 86400) return outOfRange();
+        if (digits.size() > 5 || value >= kSecondsPerDay) return outOfRange();
     }
     float single = 0;
     const auto r = std::from_chars(field.data(), field.data() + field.size(), single);
@@ -146,6 +143,13 @@ bool ParseLine(std::string_view line, TraceTick& tick, std::string& message) {
 
 }  // namespace
 
+TraceLine ParseTraceLine(std::string_view line, TraceTick& tick, std::string& message) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == '#' || IsBlank(line)) return TraceLine::Skipped;
+    tick = TraceTick{};
+    return ParseLine(line, tick, message) ? TraceLine::Tick : TraceLine::Bad;
+}
+
 bool ParseTrace(std::string_view text, std::vector<TraceTick>& ticks, TraceError& error) {
     ticks.clear();
     ticks.reserve(text.size() / 12 + 1);
@@ -154,16 +158,14 @@ bool ParseTrace(std::string_view text, std::vector<TraceTick>& ticks, TraceError
         ++lineNumber;
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
+        const std::string_view line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty() || line.front() == '#' || IsBlank(line)) continue;
-        TraceTick tick{};
-        if (!ParseLine(line, tick, error.message)) {
-            error.line = lineNumber;
-            return false;
+        TraceTick tick;
+        switch (ParseTraceLine(line, tick, error.message)) {
+            case TraceLine::Tick: ticks.push_back(tick); break;
+            case TraceLine::Skipped: break;
+            case TraceLine::Bad: error.line = lineNumber; return false;
         }
-        ticks.push_back(tick);
     }
     return true;
 }

@@ -19,6 +19,12 @@ struct TraceError {
     std::string message;    // e.g. "percent 300 is out of range 0..255"
 };
 
+enum class TraceLine { Tick, Skipped, Bad };
+
+// One line, without its LF: a tick, a line to skip (blank, or a comment
+// starting with '#'), or a line that does not fit, with the message.
+TraceLine ParseTraceLine(std::string_view line, TraceTick& tick, std::string& message);
+
 // One tick as a trace line, "clock,acline,percent\n", the clock in as few
 // digits as give the same single-precision value back. A clock of 86400
 // or more (single precision rounds the last 4 ms of a day up to 86400) is

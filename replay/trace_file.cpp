@@ -1,6 +1,7 @@
 #include "replay/trace_file.h"
 
 #include "platform/os_files.h"
+#include "replay/trace_reader.h"
 
 #include <cerrno>
 #include <cstring>
@@ -39,14 +40,18 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& mess
 }
 
 bool LoadTrace(const std::string& path, std::vector<TraceTick>& ticks, std::string& message) {
-    std::string text;
-    if (!ReadWholeFile(path, text, message)) return false;
-    TraceError error;
-    if (!ParseTrace(text, ticks, error)) {
-        message = path + ":" + std::to_string(error.line) + ": " + error.message;
-        return false;
+    // Line by line: only the ticks are kept, and junk is refused at its
+    // first line instead of being read whole.
+    TraceReader reader;
+    if (!reader.Open(path, message)) return false;
+    ticks.clear();
+    for (TraceTick tick;;) {
+        switch (reader.Next(tick, message)) {
+            case TraceReader::Result::Tick: ticks.push_back(tick); break;
+            case TraceReader::Result::End: return true;
+            case TraceReader::Result::Bad: return false;
+        }
     }
-    return true;
 }
 
 }  // namespace kelvo

@@ -1,25 +1,33 @@
 # Installs the Debian packages the project needs, when any is missing.
-# Sourced by scripts/run, scripts/test and scripts/windows-package:
-# kelvo_deps build|test|bench|windows
+# Sourced by scripts/run, scripts/test, scripts/package and scripts/windows-package:
+# kelvo_deps build|test|bench|package|windows|format
 kelvo_build_packages="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libpulse-dev libsndfile1-dev libx11-dev zlib1g-dev
-  nlohmann-json3-dev libcairo2-dev libpango1.0-dev fonts-noto-cjk"
+  nlohmann-json3-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-noto-cjk"
 kelvo_test_packages="xvfb xauth trayer openbox icewm xdotool x11-utils imagemagick
   pulseaudio dbus-daemon dbus-bin libglib2.0-bin python3 python3-dbus python3-gi util-linux
   clang libclang-rt-14-dev"
+
+# scripts/package and the install test: the package's Depends, lintian, manual pages.
+kelvo_package_packages="dpkg-dev lintian man-db groff-base"
 
 # The Windows build: the cross compiler, wine to run its tests and the program,
 # the fonts wine draws Japanese with, and sox for the end-to-end test's sounds.
 kelvo_windows_packages="g++-mingw-w64-x86-64 wine wine64 fonts-wine fonts-liberation fonts-ipafont-gothic
   sox locales"
 
+# scripts/format: the formatter .clang-format is written for.
+kelvo_format_packages="clang-format"
+
 # bench/footprint: the peer it is measured against, and strace for its system-call counts.
 kelvo_bench_packages="cbatticon strace"
 
 kelvo_deps() {
     local wanted="$kelvo_build_packages"
-    [ "$1" = test ] && wanted="$wanted $kelvo_test_packages $kelvo_windows_packages"
+    [ "$1" = test ] && wanted="$wanted $kelvo_test_packages $kelvo_package_packages $kelvo_windows_packages"
+    [ "$1" = package ] && wanted="$wanted $kelvo_package_packages"
     [ "$1" = windows ] && wanted="$wanted $kelvo_windows_packages"
+    [ "$1" = format ] && wanted="$kelvo_format_packages"
     [ "$1" = bench ] && wanted="$wanted $kelvo_test_packages $kelvo_bench_packages"
     local missing=""
     for p in $wanted; do

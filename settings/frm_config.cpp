@@ -1,20 +1,44 @@
 #include "settings/frm_config.h"
 
+#include <QEvent>
+
 #include "core/monitor.h"
+#include "platform/desktop/qt_text.h"
 
 namespace kelvo {
-
-namespace {
-
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
-
-}  // namespace
 
 int FrmConfig::OptionStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
     // The options are as narrow as the design made them ("10%" in 615
     // twips): a small gap after the indicator keeps the captions whole.
     if (metric == PM_RadioButtonLabelSpacing) return 2;
     return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+int FrmConfig::OptionStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                                      QStyleHintReturn* returned) const {
+    // The frame's line runs through the middle of its caption, so the
+    // options' row, placed just below the caption, sits inside the frame.
+    if (hint == SH_GroupBox_TextLabelVerticalAlignment) return Qt::AlignVCenter;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+}
+
+bool FrmConfig::OptionFrame::event(QEvent* e) {
+    if (e->type() == QEvent::Shortcut) {
+        for (QRadioButton* option : findChildren<QRadioButton*>()) {
+            if (option->isChecked()) {
+                option->setFocus(Qt::ShortcutFocusReason);
+                return true;
+            }
+        }
+    }
+    return QGroupBox::event(e);
+}
+
+void FrmConfig::FollowSelection(std::size_t group) {
+    for (int o = 0; o < kSettings[group].choiceCount; ++o) {
+        QRadioButton& option = Option(group, static_cast<std::size_t>(o));
+        option.setFocusPolicy(option.isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    }
 }
 
 std::size_t FrmConfig::FirstOption(std::size_t group) {
@@ -30,10 +54,7 @@ FrmConfig::FrmConfig(Engine& engine)
       cmdUpdate_(&window_),
       cmdClose_(&window_) {
     const ScreenMetrics screen = engine_.platform.Screen();
-    window_.setObjectName(QStringLiteral("frmConfig"));
-    window_.setWindowTitle(Utf8(kConfigCaption));
-    window_.SetClientSize(kConfigClientWidth, kConfigClientHeight, screen);
-    window_.setFont(FormFont(screen));
+    window_.SetUp("frmConfig", kConfigCaption, kConfigClientWidth, kConfigClientHeight, screen);
 
     for (const auto& [button, control] : {std::pair{&cmdUpdate_, &kConfigUpdate}, std::pair{&cmdClose_, &kConfigClose}}) {
         button->setObjectName(QString::fromLatin1(control->name));
@@ -51,6 +72,7 @@ FrmConfig::FrmConfig(Engine& engine)
         frame.setObjectName(QString::fromLatin1(group.frame));
         frame.setTitle(Utf8(group.caption));  // the & marks its access key
         frame.setFocusPolicy(Qt::NoFocus);
+        frame.setStyle(&optionStyle_);
         PlaceControl(frame, group.place, screen);
         for (int o = 0; o < group.choiceCount; ++o) {
             const SettingChoice& choice = group.choices[static_cast<std::size_t>(o)];
@@ -63,6 +85,7 @@ FrmConfig::FrmConfig(Engine& engine)
             PlaceControl(option, choice.place, screen);
             QWidget::setTabOrder(previous, &option);
             previous = &option;
+            QObject::connect(&option, &QRadioButton::toggled, [this, g] { FollowSelection(g); });
         }
     }
 

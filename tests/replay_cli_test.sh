@@ -47,7 +47,7 @@ refuse "out of range" "^kelvo-replay: $tmp/bad.csv:3: percent 300 is out of rang
 head -c 200000 /dev/urandom >"$tmp/junk.bin"
 refuse "binary junk" "^kelvo-replay: $tmp/junk.bin:[0-9]*: " "$replay" "$tmp/junk.bin"
 { printf '1,0,'; head -c 8000000 /dev/zero | tr '\0' 9; printf '\n'; } >"$tmp/long.csv"
-refuse "long line" "long.csv:1: percent" "$replay" "$tmp/long.csv"
+refuse "long line" "long.csv:1: line longer than 4096 bytes" "$replay" "$tmp/long.csv"
 refuse "missing file" "cannot read $tmp/none.csv" "$replay" "$tmp/none.csv"
 refuse "unknown option" "unknown option --nope" "$replay" --nope "$tmp/empty.csv"
 refuse "bad step" "--step 40000 is not a whole number" "$replay" --step 40000 "$tmp/empty.csv"

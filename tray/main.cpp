@@ -82,11 +82,14 @@ int main(int argc, char** argv) {
                      [&platform](QSessionManager&) { platform.SessionEnding(); });
 
     // Closed from outside (kill, a task manager): the main form unloads as
-    // on Quit, so the icons go with it.
-    kelvo::TerminationSignals closing([&platform] {
-        platform.UnloadFormFor(kelvo::FormId::frmKelvo, kelvo::kUnloadReasonTaskManager);
-        platform.EndProgram();
-    });
+    // on Quit, so the icons go with it. A sound playing then is cut short,
+    // so that the event loop gets there at once.
+    kelvo::TerminationSignals closing(
+        [&platform] {
+            platform.UnloadFormFor(kelvo::FormId::frmKelvo, kelvo::kUnloadReasonTaskManager);
+            platform.EndProgram();
+        },
+        [&platform] { platform.AbandonSounds(); });
 
     platform.LoadForm(kelvo::FormId::frmKelvo);
     return app.exec();

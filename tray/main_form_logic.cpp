@@ -1,15 +1,8 @@
 #include "tray/main_form_logic.h"
 
-#include <cmath>
+#include "platform/rounding.h"
 
 namespace kelvo {
-
-namespace {
-
-// Nearest whole number, a half going to the even one.
-std::int32_t RoundHalfEven(double value) { return static_cast<std::int32_t>(std::nearbyint(value)); }
-
-}  // namespace
 
 std::string AboutPrompt(const AppInfo& app) {
     std::string prompt;
@@ -32,11 +25,6 @@ std::int32_t TrayEventNumber(float xTwips, double twipsPerPixelX) {
     const std::int32_t x = RoundHalfEven(xTwips);
     const std::int32_t perPixel = RoundHalfEven(twipsPerPixelX);
     return perPixel == 0 ? 0 : x / perPixel;
-}
-
-float TrayMessageToTwips(std::uint32_t mouseMessage, double twipsPerPixelX) {
-    const double perPixel = std::nearbyint(twipsPerPixelX);
-    return static_cast<float>(mouseMessage * (perPixel < 1 ? 1 : perPixel));
 }
 
 }  // namespace kelvo

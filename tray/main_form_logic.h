@@ -43,9 +43,4 @@ inline constexpr const char* kAboutTitle = "Kelvoについて";
 // divided on 32-bit integers.
 std::int32_t TrayEventNumber(float xTwips, double twipsPerPixelX);
 
-// The X coordinate, in twips, that carries a tray mouse message to a form:
-// the message as pixels times the whole twips per pixel, so that the form's
-// rounding division gives the number back at any screen resolution.
-float TrayMessageToTwips(std::uint32_t mouseMessage, double twipsPerPixelX);
-
 }  // namespace kelvo

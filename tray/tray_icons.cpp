@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/monitor.h"
+#include "platform/ascii.h"
 #include "platform/pictures.h"
 
 namespace kelvo {
@@ -33,12 +34,6 @@ void FillTime(Engine& engine, NOTIFYICONDATA& record, HICON picture, std::string
     SetTip(record, tip, engine.platform.ansiCodePage);
 }
 
-bool IsAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 }  // namespace
 
 void SetTip(NOTIFYICONDATA& record, std::string_view utf8, CodePage cp) {
@@ -54,10 +49,6 @@ void SetTip(NOTIFYICONDATA& record, std::string_view utf8, CodePage cp) {
     std::memcpy(record.szTip, text.data(), length);
     record.szTip[length] = '\0';
     std::memset(record.szTip + length + 1, ' ', kTipFieldBytes - length - 1);
-}
-
-std::string_view TipBytes(const NOTIFYICONDATA& record) {
-    return std::string_view(record.szTip, strnlen(record.szTip, kTipFieldBytes));
 }
 
 HICON LevelPictureFor(std::int16_t n, std::uint8_t batteryLifePercent) {

@@ -36,7 +36,5 @@ HICON TimePictureFor(std::int16_t n);
 // Fills szTip: the text in the code page, cut at a character boundary to at
 // most 63 bytes, then a NUL, then spaces.
 void SetTip(NOTIFYICONDATA& record, std::string_view utf8, CodePage cp);
-// The tip text of a record, still in the record's code page.
-std::string_view TipBytes(const NOTIFYICONDATA& record);
 
 }  // namespace kelvo

@@ -25,7 +25,8 @@ const char* const kUsage =
     "Replays TRACE (clock,acline,percent lines, or - for standard input) under every\n"
     "Step and Count the settings dialog offers and prints, for each pair, the error\n"
     "of the time-left estimate against the moment the level really reached the\n"
-    "reserve, and when the 30, 15 and 5-minute warnings came.\n"
+    "reserve, and when the 30, 15 and 5-minute warnings came. The pairs are ranked\n"
+    "by their mean error on the ticks where every pair showed an estimate.\n"
     "  --reserve N   the reserve level in percent (default: the stored setting, else 0)\n"
     "  --step N      the current Step, to compare against (default: the stored setting, else 1)\n"
     "  --count N     the current Count (default: the stored setting, else 7)\n"
@@ -82,32 +83,40 @@ private:
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     enum { kReserve = 1000, kStep, kCount, kJson, kHelp, kVersion };
-    static const option longOptions[] = {
-        {"reserve", required_argument, nullptr, kReserve}, {"step", required_argument, nullptr, kStep},
-        {"count", required_argument, nullptr, kCount},     {"json", no_argument, nullptr, kJson},
-        {"help", no_argument, nullptr, kHelp},             {"version", no_argument, nullptr, kVersion},
-        {nullptr, 0, nullptr, 0}};
+    static const option longOptions[] = {{"reserve", required_argument, nullptr, kReserve},
+                                         {"step", required_argument, nullptr, kStep},
+                                         {"count", required_argument, nullptr, kCount},
+                                         {"json", no_argument, nullptr, kJson},
+                                         {"help", no_argument, nullptr, kHelp},
+                                         {"version", no_argument, nullptr, kVersion},
+                                         {nullptr, 0, nullptr, 0}};
     std::optional<std::int16_t> reserve, step, count;
     bool json = false;
     opterr = 0;
     int c;
     while ((c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1) {
-        std::optional<std::int16_t>* target = c == kReserve ? &reserve : c == kStep ? &step : c == kCount ? &count : nullptr;
+        std::optional<std::int16_t>* target = c == kReserve ? &reserve
+                                              : c == kStep  ? &step
+                                              : c == kCount ? &count
+                                                            : nullptr;
         if (target) {
             *target = kelvo::ParseSettingNumber(optarg);
-            if (!*target) return Refuse(std::string("--") + longOptions[c - kReserve].name + " " + optarg +
-                                            " is not a whole number in -32768..32767", true);
+            if (!*target)
+                return Refuse(std::string("--") + longOptions[c - kReserve].name + " " + optarg +
+                                  " is not a whole number in -32768..32767",
+                              true);
         } else if (c == kJson) {
             json = true;
         } else if (c == kHelp) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (c == kVersion) {
-            std::printf("kelvo-tune %s\n", KELVO_VERSION);
+            std::fputs("kelvo-tune " KELVO_VERSION "\n" KELVO_LEGAL_COPYRIGHT "\n", stdout);
             return 0;
         } else {
-            const std::string bad = optopt != 0 && optopt >= kReserve ? std::string("--") + longOptions[optopt - kReserve].name + " needs a value"
-                                                                      : std::string("unknown option ") + argv[optind - 1];
+            const std::string bad = optopt != 0 && optopt >= kReserve
+                                        ? std::string("--") + longOptions[optopt - kReserve].name + " needs a value"
+                                        : std::string("unknown option ") + argv[optind - 1];
             return Refuse(bad, true);
         }
     }

@@ -7,7 +7,6 @@ target_link_libraries(kelvo_tune_lib PUBLIC kelvo_replay_lib PRIVATE nlohmann_js
 
 add_executable(kelvo-tune tune/main.cpp)
 target_link_libraries(kelvo-tune PRIVATE kelvo_tune_lib)
-target_compile_definitions(kelvo-tune PRIVATE KELVO_VERSION="${PROJECT_VERSION}")
-
-include(GNUInstallDirs)
-install(TARGETS kelvo-tune RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+target_compile_definitions(kelvo-tune PRIVATE
+  KELVO_VERSION="${PROJECT_VERSION}" KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}")
+kelvo_install_program(kelvo-tune man/kelvo-tune.1)

@@ -12,7 +12,6 @@ namespace kelvo {
 
 namespace {
 
-
 // The truth every pair is measured against, worked out once per trace.
 struct Truth {
     std::vector<double> seconds;  // each tick on one time line
@@ -29,7 +28,8 @@ Truth FindTruth(const std::vector<TraceTick>& ticks, std::int16_t reserve) {
     Truth truth;
     truth.seconds.resize(n);
     ClockUnwrapper unwrap;
-    for (std::size_t i = 0; i < n; ++i) truth.seconds[i] = unwrap.Next(ticks[i].clock);
+    for (std::size_t i = 0; i < n; ++i)
+        truth.seconds[i] = unwrap.Next(ticks[i].clock);
 
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     truth.reserveAt.assign(n, kNone);
@@ -49,7 +49,8 @@ Truth FindTruth(const std::vector<TraceTick>& ticks, std::int16_t reserve) {
             continue;
         }
         std::size_t end = i;
-        while (end < n && ticks[end].acLine == 0) ++end;
+        while (end < n && ticks[end].acLine == 0)
+            ++end;
         if (!std::isnan(truth.reserveAt[i])) {
             const int index = static_cast<int>(truth.discharges.size());
             truth.discharges.push_back({truth.seconds[i], truth.reserveAt[i]});
@@ -61,8 +62,10 @@ Truth FindTruth(const std::vector<TraceTick>& ticks, std::int16_t reserve) {
     return truth;
 }
 
-PairResult ReplayPair(const std::vector<TraceTick>& ticks, const Truth& truth, TunePair pair,
-                      std::int16_t reserve, const std::function<void(std::size_t)>& tickProgress) {
+// One pair replayed. `tickErrors` gets the error in seconds of every tick
+// with a known true time left, in order, or -1 where no estimate was shown.
+PairResult ReplayPair(const std::vector<TraceTick>& ticks, const Truth& truth, TunePair pair, std::int16_t reserve,
+                      const std::function<void(std::size_t)>& tickProgress, std::vector<float>& tickErrors) {
     PairResult result;
     result.pair = pair;
     const std::size_t discharges = truth.discharges.size();
@@ -94,6 +97,7 @@ PairResult ReplayPair(const std::vector<TraceTick>& ticks, const Truth& truth, T
     ReplaySession session(settings, CodePage::Utf8, firstClock);
     const MonitorState& state = session.engine.state;
 
+    tickErrors.clear();
     std::vector<float> errors;
     errors.reserve(ticks.size() / 2);
     double errorSum = 0;
@@ -109,7 +113,10 @@ PairResult ReplayPair(const std::vector<TraceTick>& ticks, const Truth& truth, T
             if (state.Remaining > 0) {
                 const double error = std::fabs(static_cast<double>(state.Remaining) - (reserveAt - now));
                 errors.push_back(static_cast<float>(error));
+                tickErrors.push_back(static_cast<float>(error));
                 errorSum += error;
+            } else {
+                tickErrors.push_back(-1);
             }
         }
         const Warning* warning = WarningGiven(before, state.AlarmFlags);
@@ -148,13 +155,13 @@ std::vector<TunePair> DialogPairs() {
     std::vector<TunePair> pairs;
     for (int s = 0; s < steps.choiceCount; ++s)
         for (int c = 0; c < counts.choiceCount; ++c)
-            pairs.push_back({steps.choices[static_cast<std::size_t>(s)].value,
-                             counts.choices[static_cast<std::size_t>(c)].value});
+            pairs.push_back(
+                {steps.choices[static_cast<std::size_t>(s)].value, counts.choices[static_cast<std::size_t>(c)].value});
     return pairs;
 }
 
-bool RunTune(const std::vector<TraceTick>& ticks, const TuneOptions& options, TuneReport& report,
-             std::string& error, const TuneProgress& progress) {
+bool RunTune(const std::vector<TraceTick>& ticks, const TuneOptions& options, TuneReport& report, std::string& error,
+             const TuneProgress& progress) {
     report = TuneReport{};
     report.reserve = options.reserve;
     report.ticks = ticks.size();
@@ -176,23 +183,44 @@ bool RunTune(const std::vector<TraceTick>& ticks, const TuneOptions& options, Tu
         doneTicks += n;
         if (progress && totalTicks > 0) progress(static_cast<double>(doneTicks) / totalTicks);
     };
+    std::vector<std::vector<float>> tickErrors(pairs.size());
     for (std::size_t p = 0; p < pairs.size(); ++p) {
-        PairResult result = ReplayPair(ticks, truth, pairs[p], options.reserve, tickProgress);
+        PairResult result = ReplayPair(ticks, truth, pairs[p], options.reserve, tickProgress, tickErrors[p]);
         result.current = pairs[p] == options.current;
         result.offered = currentOffered || p + 1 < pairs.size();
         if (result.current) report.currentIndex = p;
         report.pairs.push_back(std::move(result));
     }
 
+    // A pair that shows its first estimate later is spared the errors of
+    // the early ticks, so pairs are ranked on the ticks where all of them
+    // showed one.
+    const std::size_t truthTicks = tickErrors.front().size();
+    std::vector<double> commonSums(pairs.size(), 0);
+    for (std::size_t k = 0; k < truthTicks; ++k) {
+        bool all = true;
+        for (const std::vector<float>& e : tickErrors)
+            all = all && e[k] >= 0;
+        if (!all) continue;
+        ++report.commonTicks;
+        for (std::size_t p = 0; p < pairs.size(); ++p)
+            commonSums[p] += tickErrors[p][k];
+    }
+    if (report.commonTicks > 0)
+        for (std::size_t p = 0; p < pairs.size(); ++p)
+            report.pairs[p].commonMeanErrorMinutes = commonSums[p] / static_cast<double>(report.commonTicks) / 60;
+
+    const auto score = [&](const PairResult& r) {
+        return report.commonTicks > 0 ? r.commonMeanErrorMinutes : r.meanErrorMinutes;
+    };
     for (std::size_t p = 0; p < report.pairs.size(); ++p) {
         const PairResult& r = report.pairs[p];
-        if (!r.offered || !r.meanErrorMinutes) continue;
-        if (!report.best || *r.meanErrorMinutes < *report.pairs[*report.best].meanErrorMinutes) report.best = p;
+        if (!r.offered || !score(r)) continue;
+        if (!report.best || *score(r) < *score(report.pairs[*report.best])) report.best = p;
     }
     // A tie with the settings in force is no reason to change them.
     const PairResult& current = report.pairs[report.currentIndex];
-    if (report.best && current.offered && current.meanErrorMinutes &&
-        *current.meanErrorMinutes == *report.pairs[*report.best].meanErrorMinutes)
+    if (report.best && current.offered && score(current) && *score(current) == *score(report.pairs[*report.best]))
         report.best = report.currentIndex;
     return true;
 }

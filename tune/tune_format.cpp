@@ -48,7 +48,9 @@ std::string Minutes(const std::optional<double>& value) { return value ? Fixed(*
 
 std::string Share(std::size_t part, std::size_t whole) {
     if (whole == 0) return "-";
-    return std::to_string(static_cast<int>(std::lround(100.0 * static_cast<double>(part) / static_cast<double>(whole)))) + "%";
+    return std::to_string(
+               static_cast<int>(std::lround(100.0 * static_cast<double>(part) / static_cast<double>(whole)))) +
+           "%";
 }
 
 // JSON numbers rounded to what the measurement can tell.
@@ -56,41 +58,58 @@ double Rounded(double value) { return std::round(value * 1000) / 1000; }
 
 }  // namespace
 
+// What the pairs are ranked by: the error on the ticks every pair showed an
+// estimate on, or each pair's own when there are none.
+std::optional<double> Score(const TuneReport& report, const PairResult& r) {
+    return report.commonTicks > 0 ? r.commonMeanErrorMinutes : r.meanErrorMinutes;
+}
+
 std::string TuneVerdict(const TuneReport& report) {
     const PairResult& current = report.pairs[report.currentIndex];
     if (!report.best) return "no pair showed an estimate on battery before the reserve was reached";
     const PairResult& best = report.pairs[*report.best];
-    const std::string bestText = "best: " + PairName(best.pair) + ", mean error " + Fixed(*best.meanErrorMinutes, 1) + " min";
+    const std::string where = report.commonTicks > 0 ? " where every pair showed one" : "";
+    const std::string bestText =
+        "best: " + PairName(best.pair) + ", mean error " + Fixed(*Score(report, best), 1) + " min" + where;
     if (*report.best == report.currentIndex) return bestText + ": the current settings";
-    if (!current.meanErrorMinutes)
+    if (!Score(report, current))
         return bestText + "; the current " + PairName(current.pair) + " showed no estimate to compare";
-    const double gain = *current.meanErrorMinutes - *best.meanErrorMinutes;
-    const double share = *current.meanErrorMinutes > 0 ? 100 * gain / *current.meanErrorMinutes : 0;
+    const double gain = *Score(report, current) - *Score(report, best);
+    const double share = *Score(report, current) > 0 ? 100 * gain / *Score(report, current) : 0;
     return bestText + ", " + Fixed(gain, 1) + " min (" + Fixed(share, 0) + "%) less than the current " +
            PairName(current.pair);
 }
 
 std::string TuneTable(const TuneReport& report, const std::string& traceName) {
-    std::string out = traceName + ": " + std::to_string(report.ticks) + " ticks, " +
-                      std::to_string(report.discharges.size()) +
-                      (report.discharges.size() == 1 ? " discharge" : " discharges") + " to the reserve of " +
-                      std::to_string(report.reserve) + "%; errors in minutes, warnings in minutes before the true moment\n";
+    std::string out =
+        traceName + ": " + std::to_string(report.ticks) + " ticks, " + std::to_string(report.discharges.size()) +
+        (report.discharges.size() == 1 ? " discharge" : " discharges") + " to the reserve of " +
+        std::to_string(report.reserve) + "%; errors in minutes, warnings in minutes before the true moment\n" +
+        "shown: ticks before the reserve with an estimate; common: the mean error on the " +
+        std::to_string(report.commonTicks) + " ticks where every pair showed one\n";
 
     std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> head{"", "step", "count", "shown", "mean err", "p90 err"};
-    for (int m : kWarningMinutes) head.push_back(std::to_string(m) + " min warning");
+    std::vector<std::string> head{"", "step", "count", "shown", "mean err", "p90 err", "common"};
+    for (int m : kWarningMinutes)
+        head.push_back(std::to_string(m) + " min warning");
     rows.push_back(head);
     for (const PairResult& r : report.pairs) {
-        std::vector<std::string> row{r.current ? "*" : "", std::to_string(r.pair.step), std::to_string(r.pair.count),
-                                     Share(r.shownTicks, r.truthTicks), Minutes(r.meanErrorMinutes),
-                                     Minutes(r.p90ErrorMinutes)};
-        for (const WarningResult& w : r.warnings) row.push_back(WarningCell(w));
+        std::vector<std::string> row{r.current ? "*" : "",
+                                     std::to_string(r.pair.step),
+                                     std::to_string(r.pair.count),
+                                     Share(r.shownTicks, r.truthTicks),
+                                     Minutes(r.meanErrorMinutes),
+                                     Minutes(r.p90ErrorMinutes),
+                                     Minutes(r.commonMeanErrorMinutes)};
+        for (const WarningResult& w : r.warnings)
+            row.push_back(WarningCell(w));
         rows.push_back(row);
     }
     std::vector<std::size_t> widths(head.size(), 0);
     for (const auto& row : rows)
-        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
-    constexpr std::size_t kFirstText = 6;  // the warning columns are left-aligned
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], row[c].size());
+    constexpr std::size_t kFirstText = 7;  // the warning columns are left-aligned
     for (const auto& row : rows) {
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c) {
@@ -98,7 +117,8 @@ std::string TuneTable(const TuneReport& report, const std::string& traceName) {
             const std::string pad(widths[c] - row[c].size(), ' ');
             line += c >= kFirstText ? row[c] + pad : pad + row[c];
         }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
         out += line + "\n";
     }
     out += "* the current settings\n";
@@ -115,8 +135,10 @@ std::string TuneJson(const TuneReport& report, const std::string& traceName) {
     doc["reserve"] = report.reserve;
     Json discharges = Json::array();
     for (const Discharge& d : report.discharges)
-        discharges.push_back({{"start_seconds", Rounded(d.startSeconds)}, {"reserve_seconds", Rounded(d.reserveSeconds)}});
+        discharges.push_back(
+            {{"start_seconds", Rounded(d.startSeconds)}, {"reserve_seconds", Rounded(d.reserveSeconds)}});
     doc["discharges"] = discharges;
+    doc["common_ticks"] = report.commonTicks;
     const PairResult& current = report.pairs[report.currentIndex];
     doc["current"] = {{"step", current.pair.step}, {"count", current.pair.count}};
     doc["best"] = report.best ? Json{{"step", report.pairs[*report.best].pair.step},
@@ -133,6 +155,7 @@ std::string TuneJson(const TuneReport& report, const std::string& traceName) {
         pair["shown_ticks"] = r.shownTicks;
         pair["mean_error_minutes"] = optionalNumber(r.meanErrorMinutes);
         pair["p90_error_minutes"] = optionalNumber(r.p90ErrorMinutes);
+        pair["common_mean_error_minutes"] = optionalNumber(r.commonMeanErrorMinutes);
         Json warnings = Json::array();
         for (const WarningResult& w : r.warnings) {
             Json fired = Json::array();

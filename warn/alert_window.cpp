@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "platform/desktop/qt_text.h"
+
 namespace kelvo {
 
 namespace {
@@ -34,13 +36,10 @@ AlertWindow::AlertWindow(Platform& platform, FormId form)
               Qt::WindowCloseButtonHint),
       cmdOK_(&window_) {
     const ScreenMetrics screen = platform_.Screen();
-    window_.setObjectName(QString::fromLatin1(FormName(form)));
-    window_.setWindowTitle(QString::fromUtf8(warning_.title));
-    window_.SetClientSize(kAlertClientWidth, kAlertClientHeight, screen);
-    window_.setFont(FormFont(screen));
+    window_.SetUp(FormName(form), warning_.title, kAlertClientWidth, kAlertClientHeight, screen);
 
     cmdOK_.setObjectName(QStringLiteral("cmdOK"));
-    const QString text = QString::fromUtf8(warning_.buttonText);
+    const QString text = Utf8(warning_.buttonText);
     cmdOK_.setText(text);
     PlaceControl(cmdOK_, kAlertButton, screen);
     cmdOK_.setFont(ButtonFont(screen, text, cmdOK_.width()));

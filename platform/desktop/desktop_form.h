@@ -11,10 +11,6 @@ class QWidget;
 
 namespace kelvo {
 
-// Query-unload reasons besides the session ending (kUnloadReasonSystemShutdown).
-constexpr int kUnloadReasonFormCode = 1;     // unloaded by the program
-constexpr int kUnloadReasonTaskManager = 3;  // closed from outside (a signal)
-
 // Load runs once when the form is loaded, QueryUnload and Unload when it is
 // unloaded, and MouseMove when a tray icon that names the form's window
 // reports mouse activity.

@@ -13,12 +13,13 @@
 #include "platform/desktop/help_window.h"
 #include "platform/desktop/local_clock.h"
 #include "platform/desktop/message_box.h"
+#include "platform/desktop/qt_text.h"
 #include "platform/desktop/screen_metrics.h"
 #include "platform/desktop/tray_area.h"
 #include "platform/desktop/tray_pictures.h"
 #include "platform/desktop/x11_foreground.h"
+#include "platform/form_geometry.h"
 #include "platform/pictures.h"
-#include "tray/main_form_logic.h"
 
 #ifndef KELVO_VERSION_MAJOR
 #error "the build names the version (KELVO_VERSION_MAJOR, _MINOR, _REVISION)"
@@ -27,10 +28,6 @@
 namespace kelvo {
 
 namespace {
-
-QString Utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The loaded form whose window satisfies `match`, or nullptr.
 template <class Match>
@@ -94,7 +91,8 @@ void DesktopPlatform::PlaySoundA(std::string_view ansiName) {
     switch (sound_.Play(FromAnsi(ansiName, ansiCodePage))) {
         case SoundOutcome::PlayedFile: break;
         case SoundOutcome::PlayedChime: errors.Raise(err::kFileNotFound); break;
-        case SoundOutcome::NoServer: errors.Raise(err::kDeviceIO); break;
+        case SoundOutcome::NoServer:
+        case SoundOutcome::GaveUp: errors.Raise(err::kDeviceIO); break;
     }
 }
 

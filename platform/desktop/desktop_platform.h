@@ -60,6 +60,10 @@ public:
     // (a task manager closing the program, the window's close box).
     void UnloadFormFor(FormId form, int reason) { UnloadWithReason(form, reason); }
 
+    // From any thread: the sound playing now ends at once and no later one
+    // plays (the program is being closed).
+    void AbandonSounds() { sound_.Abandon(); }
+
     TrayArea& Tray() { return *tray_; }
     const TrayPictures& Pictures() const { return *pictures_; }
     HelpWindow& Help() { return *help_; }

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QtGui/qguiapplication_platform.h>
 
+#include "platform/desktop/qt_text.h"
 #include "platform/desktop/x11_window_hints.h"
 
 namespace kelvo {
@@ -15,6 +16,14 @@ FormWindow::FormWindow(Qt::WindowFlags flags) : QDialog(nullptr, flags) {}
 
 void FormWindow::SetClientSize(double widthTwips, double heightTwips, const ScreenMetrics& screen) {
     setFixedSize(TwipsToPixels(widthTwips, screen.twipsPerPixelX), TwipsToPixels(heightTwips, screen.twipsPerPixelY));
+}
+
+void FormWindow::SetUp(std::string_view name, std::string_view caption, double clientWidthTwips,
+                       double clientHeightTwips, const ScreenMetrics& screen) {
+    setObjectName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    setWindowTitle(Utf8(caption));
+    SetClientSize(clientWidthTwips, clientHeightTwips, screen);
+    setFont(FormFont(screen));
 }
 
 void FormWindow::PlaceByOuterSize(Placer place, const ScreenMetrics& screen) {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 #include <functional>
+#include <string_view>
 
 #include "platform/form_geometry.h"
 
@@ -21,6 +22,10 @@ public:
 
     // The client area, in twips. Fixed: the frame cannot resize it.
     void SetClientSize(double widthTwips, double heightTwips, const ScreenMetrics& screen);
+    // What every form sets first: its name, its caption (UTF-8), its fixed
+    // client size in twips and the forms' font.
+    void SetUp(std::string_view name, std::string_view caption, double clientWidthTwips, double clientHeightTwips,
+               const ScreenMetrics& screen);
 
     // Places the window's outer top-left corner where `place` says for the
     // outer size (frame and title bar included), in twips. The frame is

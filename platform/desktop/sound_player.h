@@ -2,17 +2,25 @@
 //
 // The name carries no folder; the file is looked for where data files are
 // (platform/desktop/data_files.h). Decoding is libsndfile's, output goes
-// through the PulseAudio simple API, which PipeWire's pulse server speaks
-// too. A file that is missing or cannot be
-// decoded plays a short built-in chime instead; with no sound server the
-// call returns at once and says nothing.
+// to a PulseAudio server (PipeWire's pulse server speaks it too). A file
+// that is missing or cannot be decoded plays a short built-in chime
+// instead; with no sound server the call returns at once and says nothing.
+//
+// A server that has stopped answering holds the call up for a bounded
+// time only: about a second to connect, then the sound's own length and a
+// second and a half more (a suspended output may take a moment to wake),
+// after which the sound is given up.
 #pragma once
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/desktop/data_files.h"
+
+struct pa_mainloop;
 
 namespace kelvo {
 
@@ -20,6 +28,7 @@ enum class SoundOutcome {
     PlayedFile,   // the file was played to the end
     PlayedChime,  // the built-in chime stood in for a missing or bad file
     NoServer,     // no sound server answered; nothing was played
+    GaveUp,       // the server stopped answering, or the player was abandoned
 };
 
 class SoundPlayer {
@@ -27,11 +36,24 @@ public:
     // appName names the client and the stream to the sound server.
     explicit SoundPlayer(std::string appName, DataSearch search = DataSearch::ForThisProcess());
 
+    ~SoundPlayer();
+    SoundPlayer(const SoundPlayer&) = delete;
+    SoundPlayer& operator=(const SoundPlayer&) = delete;
+
     SoundOutcome Play(std::string_view name);
 
+    // From any thread: the sound playing now ends at once, and no later one
+    // plays (the program is ending).
+    void Abandon();
+
 private:
+    class Playback;
+
     std::string appName_;
     DataSearch search_;
+    std::atomic<bool> abandoned_{false};
+    std::mutex mutex_;            // guards loop_
+    pa_mainloop* loop_ = nullptr;  // the loop of the sound playing now
 };
 
 // The chime as mono float samples at the given rate (about 0.4 s).

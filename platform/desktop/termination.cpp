@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,30 +16,61 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// The write end of the pipe the handler wakes the event loop through.
+// The write ends of the pipes the handler wakes the event loop and the
+// signals' thread through.
 volatile sig_atomic_t wakeFd = -1;
+volatile sig_atomic_t watchFd = -1;
+
+constexpr char kSignalled = 't';
+constexpr char kQuit = 'q';  // the watcher's own end, from the destructor
 
 extern "C" void OnTerminationSignal(int) {
     const int saved = errno;
-    const int fd = wakeFd;
     // A full pipe already holds a wake-up; nothing is lost by dropping this.
-    if (fd >= 0) {
-        const ssize_t written = ::write(fd, "t", 1);
-        (void)written;
+    for (const int fd : {static_cast<int>(wakeFd), static_cast<int>(watchFd)}) {
+        if (fd >= 0) {
+            const ssize_t written = ::write(fd, &kSignalled, 1);
+            (void)written;
+        }
     }
     errno = saved;
 }
 
+// The next byte of the pipe, or 0 when `timeoutMs` (-1: none) passed first.
+char NextByte(int fd, int timeoutMs) {
+    pollfd p{fd, POLLIN, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, timeoutMs);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 0;
+        char c = 0;
+        const ssize_t got = ::read(fd, &c, 1);
+        if (got == 1) return c;
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return kQuit;  // the pipe is gone
+    }
+}
+
 }  // namespace
 
-TerminationSignals::TerminationSignals(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
-    int fds[2];
+TerminationSignals::TerminationSignals(std::function<void()> onSignal, std::function<void()> interrupt,
+                                       std::chrono::milliseconds grace)
+    : onSignal_(std::move(onSignal)), interrupt_(std::move(interrupt)), grace_(grace) {
+    int fds[2], watch[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::perror("kelvo: pipe");
         return;
     }
     readFd_ = fds[0];
     wakeFd = fds[1];
+    if (::pipe2(watch, O_CLOEXEC | O_NONBLOCK) == 0) {
+        watchReadFd_ = watch[0];
+        watchWriteFd_ = watch[1];
+        watchFd = watch[1];
+        watcher_ = std::thread([this] { Watch(); });
+    } else {
+        std::perror("kelvo: pipe");
+    }
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -56,11 +88,32 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal) : onSigna
     });
 }
 
+void TerminationSignals::Watch() {
+    for (;;) {
+        if (NextByte(watchReadFd_, -1) != kSignalled) return;
+        if (interrupt_) interrupt_();
+        // The event loop normally ends the program well within this.
+        if (NextByte(watchReadFd_, static_cast<int>(grace_.count())) == kQuit) return;
+        static const char kNote[] = "kelvo: the program did not close in time; ended without it\n";
+        const ssize_t written = ::write(2, kNote, sizeof kNote - 1);
+        (void)written;
+        ::_exit(0);
+    }
+}
+
 TerminationSignals::~TerminationSignals() {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     for (int sig : kSignals) ::sigaction(sig, &action, nullptr);
+    watchFd = -1;
+    if (watcher_.joinable()) {
+        const ssize_t written = ::write(watchWriteFd_, &kQuit, 1);
+        (void)written;
+        watcher_.join();
+    }
+    if (watchWriteFd_ >= 0) ::close(watchWriteFd_);
+    if (watchReadFd_ >= 0) ::close(watchReadFd_);
     notifier_.reset();
     const int fd = wakeFd;
     wakeFd = -1;

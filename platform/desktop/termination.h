@@ -3,10 +3,20 @@
 // way Quit does. The signals are caught, never blocked: a blocked mask would
 // be inherited by every process the program starts (the D-Bus session it
 // auto-launches, a sound server), and those would then ignore `kill`.
+//
+// The event loop may be held up (a sound playing, a read the kernel does
+// not finish), so a thread of its own also hears each signal: it cuts short
+// what can be cut short at once, and if the program has still not ended a
+// moment later it ends it without the event loop. The icons go with it all
+// the same: the X server destroys a client's windows, the tray's XEmbed
+// icons among them, when its connection closes, and the session bus drops
+// its names, and with them the StatusNotifierItems, the same way.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class QSocketNotifier;
 
@@ -14,17 +24,28 @@ namespace kelvo {
 
 class TerminationSignals {
 public:
-    // Calls `onSignal` from the event loop for each signal that arrives.
+    // Calls `onSignal` from the event loop for each signal that arrives, and
+    // `interrupt` (which must be safe to call from any thread) from the
+    // signals' own thread at once. When the program is still running
+    // `grace` after a signal, that thread ends it (exit status 0).
     // One instance at a time.
-    explicit TerminationSignals(std::function<void()> onSignal);
+    explicit TerminationSignals(std::function<void()> onSignal, std::function<void()> interrupt = {},
+                                std::chrono::milliseconds grace = std::chrono::milliseconds(1000));
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
 private:
+    void Watch();
+
     int readFd_ = -1;
+    int watchReadFd_ = -1;
+    int watchWriteFd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void()> onSignal_;
+    std::function<void()> interrupt_;
+    std::chrono::milliseconds grace_;
+    std::thread watcher_;
 };
 
 }  // namespace kelvo

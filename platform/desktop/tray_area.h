@@ -1,7 +1,16 @@
-// The notification area: one QSystemTrayIcon per icon id, driven only by
-// the add / modify / delete calls with their records. Works with XEmbed
-// trays and StatusNotifierItem hosts alike (Qt picks); icons added before a
-// tray exists appear when one arrives.
+// The notification area: the icons the add / modify / delete calls ask for,
+// shown in whichever host the desktop has, and moved to another host when
+// hosts come and go.
+//
+// Hosts: a StatusNotifierItem host (the watcher on the session bus) is used
+// while one is there; each icon is then an item of our own with its own Id
+// and Title, registered in reading order, and registered again whenever the
+// watcher's owner changes (a panel restart). Without one, on X11, each icon
+// is an XEmbed icon (Qt's), which docks whenever an XEmbed tray is there;
+// the order is checked from the slots' places and the icons docked afresh
+// in the other order when the tray put them the wrong way round. Reading
+// order is the order the icons were added: left to right on a horizontal
+// panel, top to bottom on a vertical one.
 //
 // Mouse activity on an icon registered with a callback message is handed
 // on as the window message it stands for: 512 when the pointer rests on the
@@ -9,11 +18,16 @@
 // click, 516 for a right press, 519 for a middle press.
 #pragma once
 
+#include <QObject>
+#include <QRect>
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/types.h"
@@ -27,6 +41,8 @@ class TrayPictures;
 constexpr std::uint32_t WM_LBUTTONDBLCLK = 515;
 constexpr std::uint32_t WM_RBUTTONDOWN = 516;
 constexpr std::uint32_t WM_MBUTTONDOWN = 519;
+
+enum class TrayHost { None, StatusNotifier, XEmbed };
 
 class TrayArea {
 public:
@@ -51,19 +67,59 @@ public:
         std::string tip;  // UTF-8
     };
     const Shown* Find(std::uint32_t id) const;
-    QSystemTrayIcon* QtIcon(std::uint32_t id) const;
+
+    // The host the icons are in now.
+    TrayHost Host() const { return host_; }
+    // Where an icon is on the screen, as far as the host tells: its XEmbed
+    // slot, or the point a StatusNotifierItem host gave with the latest
+    // press (a 1 x 1 rectangle); empty when unknown.
+    QRect Anchor(std::uint32_t id) const;
 
     // Hands on a mouse message as if it came from the icon (tests).
     void Deliver(std::uint32_t id, std::uint32_t mouseMessage);
 
+    // The hosts may have changed: choose again (a tray appeared, a bus
+    // went). Called by the platform's own watches.
+    void HostsChanged();
+
 private:
     struct Icon;
+    class Watches;
     void Apply(Icon& icon, const NOTIFYICONDATA& data, bool adding);
+    void MoveTo(TrayHost host);
+    void RegisterItems();
+    void RegisterNext(std::vector<std::uint32_t> ids, unsigned generation);
+    void DockXEmbed();
+    void CheckXEmbedOrder(unsigned generation, int attempt);
+    void Show(Icon& icon);
+    std::vector<std::uint32_t> ReadingOrder() const;
+    TrayHost Wanted() const;
 
     const TrayPictures& pictures_;
     const CodePage& codePage_;
     Callback callback_;
     std::map<std::uint32_t, std::unique_ptr<Icon>> icons_;
+    std::vector<std::uint32_t> added_;  // ids in the order they were added
+    TrayHost host_ = TrayHost::None;
+    QString watcherOwner_;
+    int largestPixmap_ = 64;
+    bool xembedReversed_ = false;  // dock newest-first trays' way
+    bool xembedOrderChecked_ = false;
+    bool placing_ = false;
+    unsigned generation_ = 0;      // stale registrations and checks give up
+    QObject context_;
+    std::unique_ptr<Watches> watches_;
 };
+
+// What sets a StatusNotifierItem host apart, by the name of the program
+// that owns the watcher.
+struct SniHostTraits {
+    // Lists the newest item first: items are registered in reverse there.
+    bool newestFirst = false;
+    // Scales the largest pixmap down to its slot (smoothing it) and never
+    // up: only sizes that fit its slot are offered there.
+    bool scalesLargestDown = false;
+};
+SniHostTraits SniHostTraitsOf(const QString& program);
 
 }  // namespace kelvo

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -27,14 +28,18 @@ public:
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
         if (art_.isNull() || rect.isEmpty()) return;
-        const int scale = WholeScale(art_.size(), rect.size());
+        // Whole multiples of the art in device pixels: with a scale factor
+        // of 2 a 22-pixel slot is 11 logical pixels and shows the art 1:1.
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QSize room(static_cast<int>(rect.width() * ratio), static_cast<int>(rect.height() * ratio));
+        const int scale = WholeScale(art_.size(), room);
         const QSize drawn = art_.size() * scale;
-        const QRect target(rect.x() + (rect.width() - drawn.width()) / 2,
-                           rect.y() + (rect.height() - drawn.height()) / 2, drawn.width(),
-                           drawn.height());
+        const QPointF origin(rect.x() + std::floor((room.width() - drawn.width()) / 2.0) / ratio,
+                             rect.y() + std::floor((room.height() - drawn.height()) / 2.0) / ratio);
+        const QRectF target(origin, QSizeF(drawn.width() / ratio, drawn.height() / ratio));
         painter->save();
         painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter->drawImage(target, art_);
+        painter->drawImage(target, art_.scaled(drawn, Qt::IgnoreAspectRatio, Qt::FastTransformation));
         painter->restore();
     }
 

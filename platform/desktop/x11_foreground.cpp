@@ -39,31 +39,33 @@ std::uint32_t X11Foreground::ActiveWindow() const {
     return window;
 }
 
-void X11Foreground::Activate(std::uint32_t window) const {
-    if (!display_ || window == 0) return;
+namespace {
+
+// A request to the window manager, sent as a pager sends it.
+void AskWindowManager(Display* display, unsigned long root, std::uint32_t window, unsigned long message, long second,
+                      long third) {
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.window = window;
-    e.xclient.message_type = activeAtom_;
+    e.xclient.message_type = message;
     e.xclient.format = 32;
     e.xclient.data.l[0] = kSourcePager;
-    e.xclient.data.l[1] = CurrentTime;
-    e.xclient.data.l[2] = 0;
-    XSendEvent(Dpy(display_), root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    e.xclient.data.l[1] = second;
+    e.xclient.data.l[2] = third;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+}  // namespace
+
+void X11Foreground::Activate(std::uint32_t window) const {
+    if (!display_ || window == 0) return;
+    AskWindowManager(Dpy(display_), root_, window, activeAtom_, CurrentTime, 0);
     XFlush(Dpy(display_));
 }
 
 void X11Foreground::Raise(std::uint32_t window) const {
     if (!display_ || window == 0) return;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = restackAtom_;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = kSourcePager;
-    e.xclient.data.l[1] = None;   // no sibling
-    e.xclient.data.l[2] = Above;  // to the top
-    XSendEvent(Dpy(display_), root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    AskWindowManager(Dpy(display_), root_, window, restackAtom_, None /* no sibling */, Above /* to the top */);
     // Without a window manager the request goes nowhere; raise it directly.
     XRaiseWindow(Dpy(display_), window);
     XFlush(Dpy(display_));

@@ -36,4 +36,9 @@ void SetFixedDialogHints(void* display, unsigned long window, bool closeBox) {
     XFlush(d);
 }
 
+unsigned long X11Atom(void* display, const char* name) {
+    auto* d = static_cast<Display*>(display);
+    return d == nullptr ? 0 : XInternAtom(d, name, False);
+}
+
 }  // namespace kelvo

@@ -11,4 +11,7 @@ namespace kelvo {
 // display: the X Display* of the running application.
 void SetFixedDialogHints(void* display, unsigned long window, bool closeBox);
 
+// The atom of a name, made when the server has none yet.
+unsigned long X11Atom(void* display, const char* name);
+
 }  // namespace kelvo

@@ -58,6 +58,14 @@ long ReadSome(int fd, char* data, std::size_t size) {
 
 bool TruncateTo(int fd, std::int64_t size) { return ::ftruncate(fd, static_cast<off_t>(size)) == 0; }
 
+bool RewindFile(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0; }
+
+bool SameFile(int fd, const std::string& path) {
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
 int CloseFile(int fd) {
     // After EINTR the descriptor is gone on Linux: not an error for the caller.
     if (::close(fd) != 0 && errno != EINTR) return -1;

@@ -53,6 +53,21 @@ long ReadSome(int fd, char* data, std::size_t size) {
 
 bool TruncateTo(int fd, std::int64_t size) { return ::_chsize_s(fd, size) == 0; }
 
+bool RewindFile(int fd) { return ::_lseeki64(fd, 0, SEEK_SET) == 0; }
+
+bool SameFile(int fd, const std::string& path) {
+    BY_HANDLE_FILE_INFORMATION open {}, named {};
+    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(handle, &open)) return false;
+    const HANDLE other = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (other == INVALID_HANDLE_VALUE) return false;
+    const bool read = ::GetFileInformationByHandle(other, &named);
+    ::CloseHandle(other);
+    return read && open.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+           open.nFileIndexHigh == named.nFileIndexHigh && open.nFileIndexLow == named.nFileIndexLow;
+}
+
 int CloseFile(int fd) { return ::_close(fd); }
 
 int RemoveFile(const std::string& path) { return ::_unlink(path.c_str()); }

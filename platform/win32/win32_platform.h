@@ -31,10 +31,6 @@
 
 namespace kelvo::win32 {
 
-// Query-unload reasons besides the session ending.
-constexpr int kUnloadReasonFormControlMenu = 0;  // closed from its window
-constexpr int kUnloadReasonFormCode = 1;         // unloaded by the program
-
 using FormFactory = std::function<std::unique_ptr<Win32Form>()>;
 
 // The handle the engine keeps for a window: Windows guarantees that window

@@ -13,9 +13,11 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/monitor.h"
@@ -23,6 +25,7 @@
 #include "settings/settings.h"
 #include "platform/desktop/desktop_platform.h"
 #include "platform/desktop/help_window.h"
+#include "platform/desktop/menu_place.h"
 #include "platform/desktop/message_box.h"
 #include "platform/desktop/tray_area.h"
 #include "platform/desktop/tray_pictures.h"
@@ -105,8 +108,13 @@ public:
     ~ProbeForm() override { log_.push_back("destroyed"); }
     QWidget& Window() override { return window_; }
     void Load() override { log_.push_back("load"); }
-    void QueryUnload(int reason) override { log_.push_back("query " + std::to_string(reason)); }
+    void QueryUnload(int reason) override {
+        log_.push_back("query " + std::to_string(reason));
+        if (duringQuery) std::exchange(duringQuery, nullptr)();
+    }
     void Unload() override { log_.push_back("unload"); }
+
+    std::function<void()> duringQuery;  // runs once, inside the next query
 
 private:
     std::vector<std::string>& log_;
@@ -133,7 +141,6 @@ private slots:
             QCOMPARE(icon->picture, kPictureQuestion);
             QCOMPARE(icon->tip, std::string());
             QCOMPARE(icon->window, p.platform->FormHandle(FormId::frmKelvo));
-            QVERIFY(p.platform->Tray().QtIcon(id)->isVisible());
         }
         QCOMPARE(p.Icon(kLevelIconId)->flags, NIF_ICON);
         QCOMPARE(p.Icon(kTimeIconId)->flags, NIF_ICON | NIF_MESSAGE | NIF_TIP);
@@ -151,7 +158,6 @@ private slots:
         QCOMPARE(p.Icon(kLevelIconId)->picture, LevelPicture(8, 5));
         QCOMPARE(p.Icon(kTimeIconId)->picture, kPictureBattery);
         QCOMPARE(p.Icon(kTimeIconId)->tip, StatusText(p.engine->state));
-        QCOMPARE(p.platform->Tray().QtIcon(kTimeIconId)->toolTip().toStdString(), p.Icon(kTimeIconId)->tip);
         QVERIFY(!p.Icon(kTimeIconId)->tip.empty());
     }
 
@@ -188,6 +194,7 @@ private slots:
             FrmKelvo& form = p.Main();
             QStringList captions;
             bool startChecked = false, endChecked = false, formShown = false, menuShown = false;
+            bool startBox = true, endBox = true;
             int formX = 0;
             QTimer::singleShot(0, [&] {
                 menuShown = form.Menu().isVisible();
@@ -196,6 +203,9 @@ private slots:
                 for (QAction* a : form.Menu().actions()) captions << a->text();
                 startChecked = form.Item(0).isChecked();
                 endChecked = form.Item(1).isChecked();
+                // An item without its check mark shows no box either.
+                startBox = form.Item(0).isCheckable();
+                endBox = form.Item(1).isCheckable();
                 form.Menu().close();
             });
             p.platform->Tray().Deliver(kTimeIconId, WM_LBUTTONDOWN);
@@ -205,12 +215,70 @@ private slots:
                                             QString::fromUtf8("ヘルプ"), QString::fromUtf8("終了")}));
             QCOMPARE(startChecked, logging);
             QCOMPARE(endChecked, !logging);
+            QCOMPARE(startBox, logging);
+            QCOMPARE(endBox, !logging);
             // Shown while the menu is open, far beyond the right edge.
             QVERIFY(formShown);
             QCOMPARE(formX, QGuiApplication::primaryScreen()->geometry().width() *
                                 qRound(p.platform->Screen().twipsPerPixelX));
             QVERIFY(!form.Window().isVisible());
         }
+    }
+
+    // A press on the icon while the menu is open closes it and opens
+    // nothing; nor does the press that closed it, handed on a moment later.
+    void aPressWhileTheMenuIsOpenOnlyClosesIt() {
+        Program p;
+        p.platform->LoadForm(FormId::frmKelvo);
+        FrmKelvo& form = p.Main();
+        int opened = 0;
+        QObject::connect(&form.Menu(), &QMenu::aboutToShow, [&] { ++opened; });
+        // The icon reports a press while the menu is open.
+        QTimer::singleShot(0, [&] { p.platform->Tray().Deliver(kTimeIconId, WM_LBUTTONDOWN); });
+        QTimer::singleShot(300, [&] { form.Menu().close(); });  // if the press did not
+        p.platform->Tray().Deliver(kTimeIconId, WM_LBUTTONDOWN);
+        QCOMPARE(opened, 1);
+        QVERIFY(!form.Menu().isVisible());
+        // A press outside the menu closes it; the host hands the same
+        // press on as the icon's a moment later.
+        QTimer::singleShot(0, [&] { QTest::mouseClick(&form.Menu(), Qt::LeftButton, {}, QPoint(-5, -5)); });
+        QTimer::singleShot(300, [&] { form.Menu().close(); });
+        p.platform->Tray().Deliver(kTimeIconId, WM_LBUTTONDOWN);
+        QCOMPARE(opened, 2);
+        p.platform->Tray().Deliver(kTimeIconId, WM_LBUTTONDOWN);
+        QCOMPARE(opened, 2);
+        // Later presses open it again, as does one right after Esc.
+        QTest::qWait(350);
+        QTimer::singleShot(0, [&] { QTest::keyClick(&form.Menu(), Qt::Key_Escape); });
+        p.platform->Tray().Deliver(kTimeIconId, WM_LBUTTONDOWN);
+        QCOMPARE(opened, 3);
+        QTimer::singleShot(0, [&] { form.Menu().close(); });
+        p.platform->Tray().Deliver(kTimeIconId, WM_LBUTTONDOWN);
+        QCOMPARE(opened, 4);
+    }
+
+    // Beside the icon, never over it: below or above, from its left edge
+    // or to its right edge, inside the screen.
+    void theMenuOpensBesideTheIcon_data() {
+        QTest::addColumn<QRect>("icon");
+        QTest::addColumn<QPoint>("corner");
+        QTest::newRow("panel at the top right") << QRect(760, 0, 22, 22) << QPoint(760 + 22 - 120, 22);
+        QTest::newRow("panel at the bottom right") << QRect(770, 576, 24, 24) << QPoint(800 - 120 - 6, 576 - 130);
+        QTest::newRow("panel at the top left") << QRect(10, 0, 22, 22) << QPoint(10, 22);
+        QTest::newRow("panel at the bottom left") << QRect(0, 578, 22, 22) << QPoint(0, 578 - 130);
+        QTest::newRow("a press point") << QRect(400, 100, 1, 1) << QPoint(400, 101);
+        QTest::newRow("a press point at the corner") << QRect(799, 599, 1, 1) << QPoint(800 - 120, 599 - 130);
+    }
+    void theMenuOpensBesideTheIcon() {
+        QFETCH(QRect, icon);
+        QFETCH(QPoint, corner);
+        const QSize menu(120, 130);
+        const QRect screen(0, 0, 800, 600);
+        const QPoint at = MenuPlace(icon, menu, screen);
+        QCOMPARE(at, corner);
+        const QRect placed(at, menu);
+        QVERIFY(screen.contains(placed));
+        QVERIFY(!placed.intersects(icon));
     }
 
     void aboutShowsTheVersionAndTheLegalNotice() {
@@ -422,6 +490,24 @@ private slots:
         QCOMPARE(log.back(), std::string("destroyed"));
     }
 
+    // The registry looks again after each event it runs: a form unloaded
+    // from its own query is unloaded once, by the inner call.
+    void aFormUnloadedFromItsOwnQueryIsUnloadedOnce() {
+        std::vector<std::string> log;
+        Program p;
+        p.platform->RegisterForm(FormId::frm30min, [&] {
+            auto form = std::make_unique<ProbeForm>(log);
+            form->duringQuery = [&p] { p.platform->UnloadForm(FormId::frm30min); };
+            return form;
+        });
+        p.platform->LoadForm(FormId::frm30min);
+        QVERIFY(!p.platform->Form(FormId::frm30min)->Window().windowIcon().isNull());
+        p.platform->UnloadForm(FormId::frm30min);
+        QVERIFY(!p.platform->IsFormLoaded(FormId::frm30min));
+        QCoreApplication::processEvents();
+        QCOMPARE(log, (std::vector<std::string>{"load", "query 1", "query 1", "unload", "destroyed"}));
+    }
+
     void aFormWithoutFactoryIsNotLoaded() {
         Program p;
         DesktopOptions options;
@@ -529,7 +615,7 @@ private slots:
         SetTip(d, "０：３５(84%)", CodePage::Cp932);
         QVERIFY(TipBytes(d) != std::string_view("０：３５(84%)"));
         sjis.Shell_NotifyIconA(NIM_ADD, d);
-        QCOMPARE(sjis.Tray().QtIcon(2)->toolTip(), QString::fromUtf8("０：３５(84%)"));
+        QCOMPARE(sjis.Tray().Find(2)->tip, std::string("０：３５(84%)"));
     }
 };
 

@@ -6,8 +6,11 @@ in a private mount namespace where a fake battery folder is bind-mounted over
 /sys/class/power_supply, so the program itself has no test hook at all.
 Checks from screenshots that both icons show their pictures pixel for pixel,
 that they follow the fake battery, that a left press on the time icon opens
-the menu and other presses do not, and that Quit removes both icons and ends
-the process.
+the menu and other presses do not, that ヘルプ opens the help window, and that
+Quit removes both icons and ends the process. With sounds switched on in its
+settings file, kelvo must take the power-change sound and the help document
+from the --data folder (default: beside the program; /usr/share/kelvo for an
+installed one), seen through inotify.
 
 Exit 0 when all checks pass, 1 on a failure, 77 (skipped) when a tool or a
 mount namespace is not available. --report writes what it saw as Markdown;
@@ -15,9 +18,11 @@ mount namespace is not available. --report writes what it saw as Markdown;
 """
 
 import argparse
+import ctypes
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -181,6 +186,34 @@ def namespace_prefix():
     return None
 
 
+class OpenWatch:
+    """The names of the files opened in one folder (inotify), by anyone."""
+
+    IN_OPEN = 0x20
+    IN_NONBLOCK = 0o4000
+    IN_CLOEXEC = 0o2000000
+
+    def __init__(self, folder):
+        self.folder = folder
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(self.IN_NONBLOCK | self.IN_CLOEXEC)
+        if self.fd < 0 or libc.inotify_add_watch(self.fd, os.fsencode(folder), self.IN_OPEN) < 0:
+            raise Failure("cannot watch %s: %s" % (folder, os.strerror(ctypes.get_errno())))
+        self.names = set()
+
+    def opened(self):
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return self.names
+            at = 0
+            while at + 16 <= len(data):
+                _, _, _, length = struct.unpack_from("iIII", data, at)
+                self.names.add(data[at + 16:at + 16 + length].rstrip(b"\0").decode(errors="replace"))
+                at += 16 + length
+
+
 TERMINATION_BITS = (1 << (15 - 1)) | (1 << (2 - 1)) | (1 << (1 - 1))  # SIGTERM, SIGINT, SIGHUP
 
 
@@ -243,10 +276,26 @@ def write_battery(root, ac_online, percent):
             os.replace(path + ".new", path)
 
 
+def finish(desk, ok, work, report, heading, seen):
+    """Stops the desktop, writes the report, and keeps the work folder (the
+    logs) only when the run failed. Returns the exit status."""
+    desk.stop()
+    if report:
+        with open(report, "w") as f:
+            f.write(heading + "\n\n")
+            f.writelines("- %s\n" % line for line in seen)
+    if ok:
+        shutil.rmtree(work, ignore_errors=True)
+    print("1 passed, 0 failed" if ok else "0 passed, 1 failed")
+    return 0 if ok else 1
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--kelvo", required=True)
     ap.add_argument("--res", required=True, help="the folder of the .ico files")
+    ap.add_argument("--data", help="the folder kelvo must take its sounds and help from "
+                    "(default: the program's own folder)")
     ap.add_argument("--report", help="write what was seen here (Markdown)")
     ap.add_argument("--screenshot", help="save the tray with its menu open here (PNG)")
     opts = ap.parse_args()
@@ -267,6 +316,9 @@ def main():
         print(text)
         seen.append(text)
 
+    # Stopped from outside (a time-out, a killed test run): the desktop's
+    # processes are stopped on the way out, as on a failure.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
     work = tempfile.mkdtemp(prefix="kelvo-e2e-")
     desk = Desktop(work)
     ok = False
@@ -288,9 +340,17 @@ def main():
         wait_for("the trayer panel", lambda: trayer_panel(desk.windows()))
 
         home = os.path.join(work, "home")
-        os.makedirs(home)
+        os.makedirs(os.path.join(home, "config"))
+        # Sounds on, so a power change plays one; no sound server to play to
+        # (an unused socket, so none is started either): the file is still
+        # looked up and opened.
+        with open(os.path.join(home, "config", "kelvo.ini"), "w") as f:
+            f.write("[BATTERY]\nTalk=True\n")
         kelvo_env = dict(desk.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-                         XDG_DATA_HOME=os.path.join(home, "share"), XDG_RUNTIME_DIR=work)
+                         XDG_DATA_HOME=os.path.join(home, "share"), XDG_RUNTIME_DIR=work,
+                         PULSE_SERVER="unix:" + os.path.join(work, "no-sound-server"))
+        data = os.path.abspath(opts.data or os.path.dirname(os.path.abspath(opts.kelvo)))
+        watch = OpenWatch(data)
         script = 'mount --bind "$1" /sys/class/power_supply && exec "$2"'
 
         def start_kelvo(log):
@@ -312,7 +372,13 @@ def main():
                      and py <= w[6] < py + ph and w[3] <= 64]
             return sorted(icons, key=lambda w: w[5]) if len(icons) == 2 else None
 
-        icons = wait_for("both icons in the tray", docked)
+        def settled(what):
+            # kelvo may dock its icons afresh once it has seen the tray's order.
+            wait_for(what, docked)
+            time.sleep(1.5)
+            return wait_for(what, docked)
+
+        icons = settled("both icons in the tray")
         # kelvo has no session bus given: it starts one (dbus-launch), and
         # the processes it starts must not inherit a blocked termination.
         time.sleep(0.5)
@@ -324,8 +390,9 @@ def main():
              "below the test)." % (len(descendants(os.getpid())) - 1))
         note("Both icons docked in trayer %.2f s after the start (this run; not a benchmark)."
              % (time.monotonic() - started))
-        # trayer puts the newest icon on the left: the time icon (added second).
-        time_icon, level_icon = icons
+        # Reading order: the level icon (hours) left of the time icon
+        # (minutes), although trayer puts the newest icon on the left.
+        level_icon, time_icon = icons
         note("Slots: time icon %dx%d at (%d,%d), level icon %dx%d at (%d,%d)." %
              (time_icon[3], time_icon[4], time_icon[5], time_icon[6],
               level_icon[3], level_icon[4], level_icon[5], level_icon[6]))
@@ -425,12 +492,29 @@ def main():
                 raise Failure(what + " opened a window")
             note(what.capitalize() + ": nothing opens.")
 
-        # Pressed near the icon's lower edge the menu opens below the icons.
-        desk.run("xdotool", "mousemove", centre(time_icon)[0], str(time_icon[6] + time_icon[4] - 2),
-                 "click", "1")
+        # The menu opens beside the icon, with the pointer outside it.
+        press = (int(centre(time_icon)[0]), int(centre(time_icon)[1]))
+        desk.run("xdotool", "mousemove", str(press[0]), str(press[1]), "click", "1")
         menu = wait_for("the menu", lambda: (kelvo_popups() or [None])[0], timeout=5)
         note("Left press on the time icon opens the menu (%dx%d at %d,%d)." %
              (menu[3], menu[4], menu[5], menu[6]))
+        inside = menu[5] <= press[0] < menu[5] + menu[3] and menu[6] <= press[1] < menu[6] + menu[4]
+        below = abs(menu[6] - (time_icon[6] + time_icon[4])) <= 2
+        above = abs(menu[6] + menu[4] - time_icon[6]) <= 2
+        if inside or not (below or above):
+            raise Failure("the menu at %d,%d %dx%d is not beside the time icon at %d,%d %dx%d" %
+                          (menu[5], menu[6], menu[3], menu[4], *time_icon[5:7], *time_icon[3:5]))
+        note("The menu opens beside the time icon, the pointer outside it.")
+        # A press on the icon while the menu is open only closes it.
+        desk.run("xdotool", "click", "1")
+        wait_for("the menu to close on a press on the icon", lambda: not kelvo_popups(), timeout=5)
+        time.sleep(1.0)
+        if kelvo_popups():
+            raise Failure("a press on the icon with the menu open opened %s" % kelvo_popups())
+        note("A press on the icon with the menu open closes it and opens nothing.")
+        desk.run("xdotool", "mousemove", str(press[0]), str(press[1]), "click", "1")
+        menu = wait_for("the menu after it was closed by a press", lambda: (kelvo_popups() or [None])[0],
+                        timeout=5)
         if opts.screenshot:
             time.sleep(0.3)
             x0 = max(0, min(menu[5], time_icon[5]) - 100)
@@ -440,10 +524,30 @@ def main():
             note("Screenshot of the open menu saved.")
         desk.run("xdotool", "key", "Escape")
         wait_for("the menu to close", lambda: not kelvo_popups(), timeout=5)
+        # A press before the program has seen the menu close only closes it.
+        time.sleep(0.3)
+
+        # ヘルプ, the fifth of the six items, opens the help window; Quit
+        # closes it with the program.
+        desk.run("xdotool", "mousemove", *centre(time_icon), "click", "1")
+        menu = wait_for("the menu for ヘルプ", lambda: (kelvo_popups() or [None])[0], timeout=5)
+        desk.run("xdotool", "mousemove", str(menu[5] + menu[3] // 2), str(menu[6] + menu[4] * 9 // 12),
+                 "click", "1")
+        wait_for("the menu to close", lambda: menu[0] not in [w[0] for w in kelvo_popups()], timeout=5)
+        help_window = wait_for("the help window", lambda: next(
+            (w for w in kelvo_popups() if w[3] > 300 and w[4] > 300), None), timeout=5)
+        note("ヘルプ opens the help window (%dx%d)." % (help_window[3], help_window[4]))
+
+        wanted = {"ACPOWER.WAV", "KELVO.HLP"}
+        taken = wanted & watch.opened()
+        if taken != wanted:
+            raise Failure("kelvo did not open %s in %s" % (" ".join(sorted(wanted - taken)), data))
+        note("kelvo took the plug-in sound ACPOWER.WAV and the help KELVO.HLP from %s." % data)
 
         # Quit: the last of the six items.
         desk.run("xdotool", "mousemove", *centre(time_icon), "click", "1")
-        menu = wait_for("the menu", lambda: (kelvo_popups() or [None])[0], timeout=5)
+        menu = wait_for("the menu for 終了", lambda: next(
+            (w for w in kelvo_popups() if w[0] != help_window[0]), None), timeout=5)
         quit_y = menu[6] + menu[4] * 11 // 12
         desk.run("xdotool", "mousemove", str(menu[5] + menu[3] // 2), str(quit_y), "click", "1")
         try:
@@ -465,8 +569,17 @@ def main():
         kelvo = start_kelvo("kelvo-2.log")
         time.sleep(1.5)
         trayer = start_trayer("trayer-2.log")
-        wait_for("both icons in a tray that came later", docked)
-        note("Started with no tray: both icons dock once a tray arrives.")
+        level_icon, time_icon = settled("both icons in a tray that came later")
+        expect("in a tray that came later", "img90_5", "imgACLine")
+        note("Started with no tray: both icons dock once a tray arrives, level icon first.")
+
+        # The tray restarts: the icons dock again, still in reading order.
+        trayer.terminate()
+        trayer.wait()
+        trayer = start_trayer("trayer-3.log")
+        level_icon, time_icon = settled("both icons in the restarted tray")
+        expect("in a restarted tray", "img90_5", "imgACLine")
+        note("trayer restarted: both icons dock again, level icon first.")
 
         # Closed from outside: SIGTERM unloads the main form as Quit does.
         kelvo.terminate()
@@ -481,15 +594,9 @@ def main():
     except (Failure, subprocess.CalledProcessError, OSError) as e:
         note("FAILED: %s (logs in %s)" % (e, work))
     finally:
-        desk.stop()
-        if opts.report:
-            with open(opts.report, "w") as f:
-                f.write("End-to-end run of kelvo (Xvfb 800x600 at 96 dpi, openbox, trayer):\n\n")
-                f.writelines("- %s\n" % line for line in seen)
-        if ok:
-            shutil.rmtree(work, ignore_errors=True)
-    print("1 passed, 0 failed" if ok else "0 passed, 1 failed")
-    return 0 if ok else 1
+        status = finish(desk, ok, work, opts.report,
+                        "End-to-end run of kelvo (Xvfb 800x600 at 96 dpi, openbox, trayer):", seen)
+    return status
 
 
 if __name__ == "__main__":

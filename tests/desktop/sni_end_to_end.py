@@ -195,12 +195,31 @@ def main():
             raise e2e.Failure("dbus-daemon gave no address")
         desk.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
-        watcher = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--watcher"],
-                                   env=desk.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                   text=True)
-        desk.procs.append(watcher)
-        if watcher.stdout.readline().strip() != "ready":
-            raise e2e.Failure("the stand-in watcher did not start")
+        def start_watcher():
+            w = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--watcher"],
+                                 env=desk.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                 text=True)
+            desk.procs.append(w)
+            if w.stdout.readline().strip() != "ready":
+                raise e2e.Failure("the stand-in watcher did not start")
+            return w
+
+        def registrations(w, count=2, timeout=10):
+            found = []
+            deadline = time.monotonic() + timeout
+            while len(found) < count and time.monotonic() < deadline:
+                line = w.stdout.readline()
+                if line.startswith("item "):
+                    found.append(tuple(line.split()[1:3]))
+            return found
+
+        def names(found):
+            def text(i, prop):
+                m = re.search(r"'([^']*)'", item_property(desk.env, i[0], i[1], prop))
+                return m.group(1) if m else ""
+            return [(text(i, "Id"), text(i, "Title")) for i in found]
+
+        watcher = start_watcher()
 
         home = os.path.join(work, "home")
         os.makedirs(home)
@@ -210,15 +229,27 @@ def main():
         kelvo = desk.spawn(prefix + ["sh", "-c", script, "sh", power, os.path.abspath(opts.kelvo)],
                            "kelvo.log", env=kelvo_env, cwd=home)
 
-        items = []
-        deadline = time.monotonic() + 10
-        while len(items) < 2 and time.monotonic() < deadline:
-            line = watcher.stdout.readline()
-            if line.startswith("item "):
-                items.append(tuple(line.split()[1:3]))
-        if len(items) < 2:
-            raise e2e.Failure("kelvo registered %d status notifier items, not 2" % len(items))
-        note("Both icons registered as StatusNotifierItems with the watcher.")
+        items = registrations(watcher)
+        if len(items) < 2 or len(set(items)) != 2:
+            raise e2e.Failure("kelvo registered %s as status notifier items, not two items" % items)
+        ids = names(items)
+        if len({i for i, _ in ids}) != 2 or len({t for _, t in ids}) != 2:
+            raise e2e.Failure("the two items share an Id or a Title: %s" % ids)
+        if "level" not in ids[0][0] or "time" not in ids[1][0]:
+            raise e2e.Failure("registered out of reading order (level icon first): %s" % ids)
+        note("Both icons registered as StatusNotifierItems, level icon first, each with its own Id "
+             "and Title: %s." % "; ".join("%s %s" % n for n in ids))
+
+        # The host restarts while the bus stays: both items again, in order.
+        for restart in (1, 2, 3):
+            watcher.terminate()
+            watcher.wait()
+            watcher = start_watcher()
+            again = registrations(watcher)
+            if again != items:
+                raise e2e.Failure("after watcher restart %d the items registered were %s, not %s"
+                                  % (restart, again, items))
+        note("The watcher restarted three times: each time both items registered again, level first.")
 
         # The time item carries the tip; the level item has none.
         def tip_of(item):
@@ -251,6 +282,10 @@ def main():
                             last[0] = problem
                             return None
                     sizes = sorted({m[0] for m in maps})
+                    if [sz for sz in sizes if sz % e2e.PICTURE] or 64 not in sizes:
+                        last[0] = "%s offered at sizes %s, not whole multiples of 16 up to 64" % (
+                            name, sizes)
+                        return None
                 last[0] = ""
                 return time_item, level_item, sizes
             try:
@@ -306,15 +341,9 @@ def main():
     except (e2e.Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired, OSError) as e:
         note("FAILED: %s (logs in %s)" % (e, work))
     finally:
-        desk.stop()
-        if opts.report:
-            with open(opts.report, "w") as f:
-                f.write("StatusNotifierItem run of kelvo (private session bus, stand-in watcher):\n\n")
-                f.writelines("- %s\n" % line for line in seen)
-        if ok:
-            shutil.rmtree(work, ignore_errors=True)
-    print("1 passed, 0 failed" if ok else "0 passed, 1 failed")
-    return 0 if ok else 1
+        status = e2e.finish(desk, ok, work, opts.report,
+                            "StatusNotifierItem run of kelvo (private session bus, stand-in watcher):", seen)
+    return status
 
 
 if __name__ == "__main__":

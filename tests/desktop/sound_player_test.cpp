@@ -1,6 +1,7 @@
 // Finding sounds by name, and playing them through a private PulseAudio
 // server with a null sink (so nothing is heard and no desktop is needed).
 #include "platform/desktop/sound_player.h"
+#include "pulse_server.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -109,82 +110,10 @@ TEST(Chime, IsShortAndWithinFullScale) {
     EXPECT_LT(std::fabs(chime.back()), 1e-3f);
 }
 
-void WriteTone(const fs::path& path, double seconds) {
-    SF_INFO info{};
-    info.samplerate = 22050;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-    std::vector<float> frames(static_cast<std::size_t>(seconds * info.samplerate) * 2);
-    for (std::size_t i = 0; i < frames.size(); ++i)
-        frames[i] = 0.2f * static_cast<float>(std::sin(static_cast<double>(i / 2) * 0.1));
-    sf_writef_float(f, frames.data(), static_cast<sf_count_t>(frames.size() / 2));
-    sf_close(f);
-}
+using PrivateServer = testing::PulseServer;
 
-// A PulseAudio server of our own on a unix socket, with a null sink.
-class PrivateServer {
-public:
-    explicit PrivateServer(const fs::path& dir) : dir_(dir) {
-        const std::string socket = (dir / "native").string();
-        const std::string protocol =
-            "--load=module-native-protocol-unix socket=" + socket + " auth-anonymous=1";
-        const std::string runtime = "PULSE_RUNTIME_PATH=" + (dir / "runtime").string();
-        const std::string home = "HOME=" + dir.string();
-        std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                                         "--use-pid-file=no", "-F", "/dev/null",
-                                         "--load=module-null-sink sink_name=out", protocol,
-                                         "--log-target=stderr", "--log-level=0"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {runtime, home, "PATH=/usr/bin:/bin"};
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        if (::posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, argv.data(), envp.data()) != 0) {
-            pid_ = -1;
-            return;
-        }
-        for (int i = 0; i < 200 && !fs::exists(socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ready_ = fs::exists(socket);
-        address_ = "unix:" + socket;
-    }
-    ~PrivateServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ready() const { return ready_; }
-    const std::string& address() const { return address_; }
-
-private:
-    fs::path dir_;
-    pid_t pid_ = -1;
-    bool ready_ = false;
-    std::string address_;
-};
-
-class EnvVar {
-public:
-    EnvVar(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~EnvVar() {
-        if (old_.empty())
-            ::unsetenv(name_);
-        else
-            ::setenv(name_, old_.c_str(), 1);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-};
+using testing::EnvVar;
+using testing::WriteTone;
 
 TEST(MadeSounds, AreFiveDistinctShortSounds) {
     TempDir t;

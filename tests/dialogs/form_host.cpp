@@ -1,7 +1,6 @@
 #include "form_host.h"
 
-#include <cmath>
-
+#include "platform/rounding.h"
 #include "platform/desktop/desktop_form.h"
 #include "platform/desktop/screen_metrics.h"
 #include "tray/dialog_forms.h"
@@ -42,6 +41,6 @@ DialogProgram::DialogProgram() {
     InitMonitor(engine);
 }
 
-int Px(double twips, double twipsPerPixel) { return static_cast<int>(std::nearbyint(twips / twipsPerPixel)); }
+int Px(double twips, double twipsPerPixel) { return RoundHalfEven(twips / twipsPerPixel); }
 
 }  // namespace kelvo::test

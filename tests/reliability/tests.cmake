@@ -20,3 +20,28 @@ add_executable(kelvo_soak_test ${reliability_dir}/soak_test.cpp ${reliability_di
 target_include_directories(kelvo_soak_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kelvo_soak_test PRIVATE kelvo_replay_lib GTest::gtest_main)
 gtest_discover_tests(kelvo_soak_test DISCOVERY_TIMEOUT 30 PROPERTIES LABELS soak TIMEOUT 600)
+
+# kelvo-replay's input: endless, random or huge, and a log onto the trace.
+if(KELVO_SANITIZE)
+  set(reliability_sanitized 1)
+else()
+  set(reliability_sanitized 0)
+endif()
+add_test(NAME replay_hostile_input
+         COMMAND ${reliability_dir}/replay_input_test.sh $<TARGET_FILE:kelvo-replay> ${CMAKE_SOURCE_DIR}
+                 ${reliability_sanitized})
+
+# A sound server that stops answering (the desktop's sound player).
+if(TARGET kelvo_sound)
+  add_executable(kelvo_stalled_sound_tests ${reliability_dir}/stalled_sound_test.cpp)
+  target_include_directories(kelvo_stalled_sound_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(kelvo_stalled_sound_tests PRIVATE kelvo_sound PkgConfig::KELVO_SNDFILE GTest::gtest_main)
+  gtest_discover_tests(kelvo_stalled_sound_tests DISCOVERY_TIMEOUT 30)
+endif()
+
+# Closing the tray program from outside while its event loop is held up.
+if(TARGET kelvo_desktop)
+  add_executable(kelvo_termination_tests ${reliability_dir}/termination_test.cpp)
+  target_link_libraries(kelvo_termination_tests PRIVATE kelvo_desktop GTest::gtest_main)
+  gtest_discover_tests(kelvo_termination_tests DISCOVERY_TIMEOUT 30)
+endif()

@@ -45,7 +45,10 @@ for p in pairs:
     assert 0 < p["shown_ticks"] <= p["truth_ticks"]
     assert 0 <= p["mean_error_minutes"] <= p["p90_error_minutes"] * 2
     assert [w["minutes"] for w in p["warnings"]] == [30, 15, 5]
-best = min(pairs, key=lambda p: p["mean_error_minutes"])
+assert doc["common_ticks"] > 0
+for p in pairs:
+    assert p["common_mean_error_minutes"] is not None
+best = min(pairs, key=lambda p: p["common_mean_error_minutes"])
 assert doc["best"] == {"step": best["step"], "count": best["count"]}, doc["best"]
 PY
 

@@ -22,9 +22,12 @@ std::vector<TraceTick> Discharge(int from, int to, Rate secondsPerPercent, int h
         if (clock >= 86400) clock -= 86400;
     };
     for (int level = from; level > to; --level)
-        for (int s = 0; s < secondsPerPercent(level); ++s) emit(0, level);
-    for (int s = 0; s < hold; ++s) emit(0, to);
-    for (int s = 0; s < acTicks; ++s) emit(1, to);
+        for (int s = 0; s < secondsPerPercent(level); ++s)
+            emit(0, level);
+    for (int s = 0; s < hold; ++s)
+        emit(0, to);
+    for (int s = 0; s < acTicks; ++s)
+        emit(1, to);
     return ticks;
 }
 
@@ -57,6 +60,7 @@ TEST(TuneTest, ConstantRateIsExactForEveryPair) {
             EXPECT_GT(r.shownTicks, 0u);
             EXPECT_DOUBLE_EQ(r.meanErrorMinutes.value_or(-1), 0);
             EXPECT_DOUBLE_EQ(r.p90ErrorMinutes.value_or(-1), 0);
+            EXPECT_DOUBLE_EQ(r.commonMeanErrorMinutes.value_or(-1), 0);
             for (const WarningResult& w : r.warnings) {
                 ASSERT_EQ(w.leadMinutes.size(), 1u) << w.minutes;
                 EXPECT_DOUBLE_EQ(w.leadMinutes[0].value_or(-99), 0) << w.minutes << "-minute warning";
@@ -77,11 +81,12 @@ TEST(TuneTest, StepChangeOfLoadFavoursAShortCount) {
     ASSERT_TRUE(RunTune(ticks, {{1, 7}, 0}, report, error)) << error;
     ASSERT_TRUE(report.best);
     EXPECT_EQ(report.pairs[*report.best].pair.count, 3);
+    EXPECT_GT(report.commonTicks, 0u);
     for (std::int16_t step : {1, 3, 5}) {
         SCOPED_TRACE(step);
-        const double mean3 = PairOf(report, step, 3).meanErrorMinutes.value();
-        const double mean7 = PairOf(report, step, 7).meanErrorMinutes.value();
-        EXPECT_LT(mean3, mean7);
+        EXPECT_LT(PairOf(report, step, 3).meanErrorMinutes.value(), PairOf(report, step, 7).meanErrorMinutes.value());
+        EXPECT_LT(PairOf(report, step, 3).commonMeanErrorMinutes.value(),
+                  PairOf(report, step, 7).commonMeanErrorMinutes.value());
     }
     // The true 30-minute moment came before the change, so every pair is
     // late; Count 7, still averaging in 200 s per percent, the latest.
@@ -104,7 +109,10 @@ TEST(TuneTest, TraceThatNeverReachesTheReserveIsRefused) {
     } cases[] = {
         {"empty", {}, 0},
         {"stops above the reserve", Discharge(100, 20, [](int) { return 30; }), 10},
-        {"reaches it only on AC power", Discharge(100, 20, [](int) { return 30; }, 0, 50), 20},
+        {"reaches it only on AC power",
+         Discharge(
+             100, 20, [](int) { return 30; }, 0, 50),
+         20},
         {"negative reserve", Discharge(100, 0, [](int) { return 30; }), -1},
     };
     for (const auto& c : cases) {
