@@ -189,6 +189,41 @@ std::string WrittenName(const char* element) {
     return name;
 }
 
+// One option the table knows, with its value ("" when it takes none).
+// Returns the message for a bad value, else "".
+std::string TakeOption(int code, const std::string& written, const std::string& v, ReplayOptions& options,
+                       ReplayRequests& requests) {
+    switch (code) {
+        case kOptHelp: requests.help = true; return {};
+        case kOptVersion: requests.version = true; return {};
+        case kOptLog:
+            if (v.empty()) return "--log needs a file name";
+            options.logFile = v;
+            return {};
+        case kOptLogAfter: {
+            long n = -1;
+            const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (v.empty() || r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 0)
+                return "--log-after " + v + " is not a whole number of ticks";
+            options.logAfter = n;
+            return {};
+        }
+        case kOptMemo: options.memo = v; return {};
+        case kOptCodePage: {
+            CodePage cp{};
+            if (!ParseCodePageName(v, cp)) return "--codepage " + v + " is not cp932 or utf-8";
+            options.codePage = cp;
+            return {};
+        }
+    }
+    const std::size_t i = static_cast<std::size_t>(code - kOptSetting);
+    if (kSettings[i].kind == SettingKind::Boolean)
+        options.settings[i] = kTrue;
+    else if (!ParseWholeNumber(v, options.settings[i]))
+        return written + " " + v + " is not a whole number in -32768..32767";
+    return {};
+}
+
 }  // namespace
 
 std::string ReplayUsage() {
@@ -256,38 +291,9 @@ std::string ParseReplayArguments(int argc, char** argv, ReplayOptions& options, 
         }
         if (index < 0 || written != "--" + std::string(table[static_cast<std::size_t>(index)].name))
             return "unknown option " + written;
-        const std::string v = optarg != nullptr ? optarg : "";
-        switch (code) {
-            case kOptHelp: requests.help = true; break;
-            case kOptVersion: requests.version = true; break;
-            case kOptLog:
-                if (v.empty()) return "--log needs a file name";
-                options.logFile = v;
-                break;
-            case kOptLogAfter: {
-                long n = -1;
-                const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
-                if (v.empty() || r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 0)
-                    return "--log-after " + v + " is not a whole number of ticks";
-                options.logAfter = n;
-                break;
-            }
-            case kOptMemo: options.memo = v; break;
-            case kOptCodePage: {
-                CodePage cp{};
-                if (!ParseCodePageName(v, cp)) return "--codepage " + v + " is not cp932 or utf-8";
-                options.codePage = cp;
-                break;
-            }
-            default: {
-                const std::size_t i = static_cast<std::size_t>(code - kOptSetting);
-                if (kSettings[i].kind == SettingKind::Boolean) {
-                    options.settings[i] = kTrue;
-                } else if (!ParseWholeNumber(v, options.settings[i])) {
-                    return written + " " + v + " is not a whole number in -32768..32767";
-                }
-            }
-        }
+        if (std::string error = TakeOption(code, written, optarg != nullptr ? optarg : "", options, requests);
+            !error.empty())
+            return error;
     }
     for (; optind < argc; ++optind)  // after "--"
         if (std::string error = takeTrace(argv[optind]); !error.empty()) return error;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine_fixture.h"
 #include "settings/settings.h"
 
@@ -66,6 +68,36 @@ TEST_F(SettingsTest, SaveWritesAllFiveKeysToTheIniFile) {
     EXPECT_EQ(S().Step, 5);
     EXPECT_EQ(S().Talk, kTrue);
     EXPECT_EQ(S().Reserve, 10);
+}
+
+// Every value the table can give a field (absent-key value, dialog options)
+// goes to the store and back unchanged, whatever the setting's kind.
+TEST_F(SettingsTest, EveryTableValueSurvivesTheStore) {
+    for (const Setting& setting : kSettings) {
+        SCOPED_TRACE(setting.key);
+        EXPECT_EQ(ParseSetting(setting, SettingText(setting, setting.absent)), setting.absent);
+        for (int c = 0; c < setting.choiceCount; ++c) {
+            const std::int16_t value = setting.choices[static_cast<std::size_t>(c)].value;
+            S().*setting.field = value;
+            SaveSettings(engine);
+            S().*setting.field = static_cast<std::int16_t>(value + 1);
+            ReadSettings(engine);
+            EXPECT_EQ(S().*setting.field, value);
+        }
+    }
+}
+
+// A failed save raises the error number and still tries every key.
+TEST_F(SettingsTest, AStoreThatCannotBeWrittenRaisesTheErrorNumber) {
+    TempDir dir;
+    std::ofstream(dir / "not-a-folder") << "x";
+    platform.UseIniStore(dir / "not-a-folder");
+    platform.errors.Clear();
+    SaveSettings(engine);
+    EXPECT_EQ(platform.errors.Number, err::kPermissionDenied);
+    std::size_t saves = 0;
+    for (const std::string& call : platform.calls) saves += call.rfind("save ", 0) == 0;
+    EXPECT_EQ(saves, kSettingCount);
 }
 
 TEST_F(SettingsTest, ApplicationNameIsTheExecutableName) {

@@ -172,14 +172,16 @@ void SysfsPower::List() {
     ++listings_;
     listed_ = true;
     listedAt_ = MonotonicSeconds();
-    rootFd_ = ::open(options_.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (rootFd_ < 0) {
-        listed_ = false;  // try again on the next reading
-        return;
-    }
-    // Watched before the entries are read, so nothing made in between is missed.
+    // Watched before it is opened and its entries read, so nothing made in
+    // between is missed.
     inotifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotifyFd_ >= 0) ::inotify_add_watch(inotifyFd_, options_.root.c_str(), kFolderEvents);
+    rootFd_ = ::open(options_.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd_ < 0) {
+        CloseFd(inotifyFd_);
+        listed_ = false;  // tried again on the next reading
+        return;
+    }
     int watches = 0;
 
     for (;;) {
@@ -192,7 +194,7 @@ void SysfsPower::List() {
             if (name.empty() || name[0] == '.') continue;
             // Every entry is watched, so a supply folder that is still being
             // filled in is seen once it is complete.
-            if (inotifyFd_ >= 0 && watches < kWatchBudget && name.size() < path_.size() - 1) {
+            if (inotifyFd_ >= 0 && watches < kWatchBudget) {
                 std::string path = options_.root + "/" + std::string(name);
                 if (::inotify_add_watch(inotifyFd_, path.c_str(), kFolderEvents) >= 0) ++watches;
             }

@@ -13,9 +13,11 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/monitor.h"
@@ -105,8 +107,13 @@ public:
     ~ProbeForm() override { log_.push_back("destroyed"); }
     QWidget& Window() override { return window_; }
     void Load() override { log_.push_back("load"); }
-    void QueryUnload(int reason) override { log_.push_back("query " + std::to_string(reason)); }
+    void QueryUnload(int reason) override {
+        log_.push_back("query " + std::to_string(reason));
+        if (duringQuery) std::exchange(duringQuery, nullptr)();
+    }
     void Unload() override { log_.push_back("unload"); }
+
+    std::function<void()> duringQuery;  // runs once, inside the next query
 
 private:
     std::vector<std::string>& log_;
@@ -418,6 +425,24 @@ private slots:
         QCOMPARE(log, (std::vector<std::string>{"load", "query 1", "unload"}));
         QCoreApplication::processEvents();
         QCOMPARE(log.back(), std::string("destroyed"));
+    }
+
+    // The registry looks again after each event it runs: a form unloaded
+    // from its own query is unloaded once, by the inner call.
+    void aFormUnloadedFromItsOwnQueryIsUnloadedOnce() {
+        std::vector<std::string> log;
+        Program p;
+        p.platform->RegisterForm(FormId::frm30min, [&] {
+            auto form = std::make_unique<ProbeForm>(log);
+            form->duringQuery = [&p] { p.platform->UnloadForm(FormId::frm30min); };
+            return form;
+        });
+        p.platform->LoadForm(FormId::frm30min);
+        QVERIFY(!p.platform->Form(FormId::frm30min)->Window().windowIcon().isNull());
+        p.platform->UnloadForm(FormId::frm30min);
+        QVERIFY(!p.platform->IsFormLoaded(FormId::frm30min));
+        QCoreApplication::processEvents();
+        QCOMPARE(log, (std::vector<std::string>{"load", "query 1", "query 1", "unload", "destroyed"}));
     }
 
     void aFormWithoutFactoryIsNotLoaded() {

@@ -67,6 +67,12 @@ apt install -y --no-install-recommends "$deb" >"$work/install.log" 2>&1 || {
     cat "$work/install.log"; fail "apt-get install failed"; }
 echo "installed: $(dpkg-query -W -f='${Package} ${Version} ${Installed-Size} KiB' kelvo)"
 [ "$(status)" = "ii " ] || fail "kelvo is not fully installed ($(status))"
+# The autostart entry is a conffile (kept when edited, removed on purge) and
+# a user can switch it off in the session settings.
+dpkg-query -W -f='${Conffiles}\n' kelvo | grep -q '^ /etc/xdg/autostart/kelvo.desktop ' ||
+    fail "/etc/xdg/autostart/kelvo.desktop is not a conffile"
+grep -qx 'X-GNOME-Autostart-enabled=true' /etc/xdg/autostart/kelvo.desktop ||
+    fail "the autostart entry has no X-GNOME-Autostart-enabled"
 
 # The installed program on a real desktop. Nothing else can give it its
 # files: an empty current folder, no files beside /usr/bin/kelvo, a private

@@ -3,6 +3,8 @@
 // written, a capacity of -5, 300 or text. The reading says "cannot tell"
 // (255) for what makes no sense, and the monitor goes on with the outcome
 // its rules give for 255.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -169,6 +171,43 @@ TEST_F(PowerFolderTest, SumsBeyondAnyBattery) {
         const SYSTEM_POWER_STATUS s = Read();
         EXPECT_EQ(s.BatteryLifePercent, c.percent) << c.name;
         EXPECT_EQ(s.ACLineStatus, 0) << c.name;
+    }
+}
+
+// A FIFO or a folder where an attribute should be: "cannot tell" at once
+// (a FIFO without a writer would block a plain read for ever), and the
+// real file is read as soon as it is back.
+TEST_F(PowerFolderTest, OddFilesInPlaceOfAttributes) {
+    struct Case {
+        const char* name;
+        const char* supply;
+        const char* attribute;
+        bool fifo;  // else a folder
+        int ac, percent;
+    };
+    const Case cases[] = {
+        {"FIFO for the level", "BAT0", "capacity", true, 0, 255},
+        {"folder for the level", "BAT0", "capacity", false, 0, 255},
+        {"FIFO for online", "AC", "online", true, 255, 57},
+        {"FIFO for the type", "BAT0", "type", true, 1, 255},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root);
+        Laptop(false, 57);
+        const std::string path = root + "/" + c.supply + "/" + c.attribute;
+        fs::remove(path);
+        if (c.fifo)
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else
+            fs::create_directory(path);
+        SYSTEM_POWER_STATUS s = Read();
+        EXPECT_EQ(s.ACLineStatus, c.ac) << c.name;
+        EXPECT_EQ(s.BatteryLifePercent, c.percent) << c.name;
+        fs::remove_all(path);
+        Laptop(false, 57);
+        s = Read();
+        EXPECT_EQ(s.ACLineStatus, 0) << c.name;
+        EXPECT_EQ(s.BatteryLifePercent, 57) << c.name;
     }
 }
 
