@@ -70,8 +70,8 @@ struct ChartError {
 
 ChartInputKind DetectChartInput(std::string_view text);
 
-bool ReadChartInput(std::string_view text, const std::string& name, const ChartReadOptions& options,
-                    ChartData& data, ChartError& error);
+bool ReadChartInput(std::string_view text, const std::string& name, const ChartReadOptions& options, ChartData& data,
+                    ChartError& error);
 
 // Exposed for tests: the log's code page from its heading line, if it is one.
 std::optional<CodePage> LogHeadingCodePage(std::string_view line);

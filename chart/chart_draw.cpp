@@ -83,6 +83,8 @@ std::vector<ChartTick> TimeTicks(const ChartData& data, double timeEnd, double p
         if (data.startClock) {
             const long minuteOfDay = std::lround(std::fmod(at, 86400) / 60) % 1440;
             label = Format("%.0f:%02.0f", static_cast<double>(minuteOfDay / 60), static_cast<double>(minuteOfDay % 60));
+            // Over more than a day, each midnight says which day it starts.
+            if (minuteOfDay == 0 && timeEnd > 86400) label += Format(" +%.0f日", std::round(at / 86400));
         } else if (std::fmod(step, 60) == 0) {
             label = Format("%.0fh", t / 3600);
         } else {
@@ -194,7 +196,8 @@ void DrawSeries(cairo_t* cr, const ChartData& data, const ChartScales& s) {
         cairo_line_to(cr, x, s.top + s.height);
         cairo_stroke(cr);
         row = x < labelEnd + 6 ? (row + 1) % 3 : 0;
-        labelEnd = x + 3 + DrawText(cr, std::to_string(w.minutes) + "分", x + 3, s.top + 2 + 16 * row, 12, kWarningColour);
+        labelEnd =
+            x + 3 + DrawText(cr, std::to_string(w.minutes) + "分", x + 3, s.top + 2 + 16 * row, 12, kWarningColour);
     }
 
     // Changes of power source: a triangle on the time axis.
@@ -216,7 +219,8 @@ void DrawAxes(cairo_t* cr, const ChartData& data, const ChartScales& s) {
     cairo_stroke(cr);
     constexpr double kLabel = 13;
     for (int p = 0; p <= 100; p += 20)
-        DrawText(cr, std::to_string(p) + "%", s.left - 8, s.YPercent(p) - kLabel * 0.7, kLabel, kTextColour, Align::Right);
+        DrawText(cr, std::to_string(p) + "%", s.left - 8, s.YPercent(p) - kLabel * 0.7, kLabel, kTextColour,
+                 Align::Right);
     for (const ChartTick& tick : s.hourTicks)
         DrawText(cr, tick.label, s.left + s.width + 8, s.YHours(tick.value) - kLabel * 0.7, kLabel, kTextColour);
     for (const ChartTick& tick : s.timeTicks)
@@ -323,7 +327,8 @@ ChartScales ComputeScales(const ChartData& data, ChartSize size) {
     s.height = std::max(10.0, size.height - s.top - 56);
     s.timeEnd = std::max(data.endSeconds, 60.0);
     double longest = 0;
-    for (const EstimateSample& e : data.estimate) longest = std::max(longest, e.remaining / 3600);
+    for (const EstimateSample& e : data.estimate)
+        longest = std::max(longest, e.remaining / 3600);
     s.hourTicks = HourTicks(longest, s.hoursMax);
     s.timeTicks = TimeTicks(data, s.timeEnd, s.width);
     return s;

@@ -23,8 +23,8 @@ struct ChartTick {
 // Where the plot sits and what its axes span; exposed for tests.
 struct ChartScales {
     double left = 0, top = 0, width = 0, height = 0;  // the plot frame, pixels
-    double timeEnd = 0;    // seconds at the right edge (the left edge is 0)
-    double hoursMax = 0;   // hours at the top of the estimate axis
+    double timeEnd = 0;                               // seconds at the right edge (the left edge is 0)
+    double hoursMax = 0;                              // hours at the top of the estimate axis
     std::vector<ChartTick> timeTicks;
     std::vector<ChartTick> hourTicks;
     double X(double seconds) const { return left + width * seconds / timeEnd; }

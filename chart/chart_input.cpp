@@ -329,7 +329,8 @@ bool ReadLog(std::string_view text, const ChartReadOptions& options, ChartData& 
     // the latches), so a long count-down is checked once there and then
     // skipped to that level.
     std::int32_t highestRearm = 0;
-    for (const kelvo::Warning& w : kWarnings) highestRearm = std::max(highestRearm, w.rearmAt);
+    for (const kelvo::Warning& w : kWarnings)
+        highestRearm = std::max(highestRearm, w.rearmAt);
     auto countDownTo = [&](double until) {
         // The tick counts down and checks once a second between lines.
         for (double s = t + 1; s <= until && state.Remaining > 0 && !previousAC; s += 1) {
@@ -337,7 +338,8 @@ bool ReadLog(std::string_view text, const ChartReadOptions& options, ChartData& 
             --state.Remaining;
             CheckWarnings(engine);
             chart.Warning(s, WarningGiven(before, state.AlarmFlags));
-            const double skip = std::min(std::floor(until - s), static_cast<double>(state.Remaining - highestRearm - 1));
+            const double skip =
+                std::min(std::floor(until - s), static_cast<double>(state.Remaining - highestRearm - 1));
             if (skip > 0) {
                 state.Remaining -= static_cast<std::int32_t>(skip);
                 s += skip;
@@ -413,8 +415,8 @@ ChartInputKind DetectChartInput(std::string_view text) {
     return ChartInputKind::Trace;
 }
 
-bool ReadChartInput(std::string_view text, const std::string& name, const ChartReadOptions& options,
-                    ChartData& data, ChartError& error) {
+bool ReadChartInput(std::string_view text, const std::string& name, const ChartReadOptions& options, ChartData& data,
+                    ChartError& error) {
     data = ChartData{};
     data.title = name;
     switch (DetectChartInput(text)) {

@@ -46,7 +46,8 @@ int Refuse(const std::string& message, bool withUsage) {
 }
 
 bool EndsWith(std::string name, const char* suffix) {
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::size_t n = std::strlen(suffix);
     return name.size() > n && name.compare(name.size() - n, n, suffix) == 0;
 }
@@ -65,8 +66,10 @@ bool WriteAtomically(const std::string& path, const std::string& bytes, std::str
     while (ok && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
     }
     // mkstemp makes the file private; a picture is for sharing.
     const mode_t mask = ::umask(0);
@@ -103,9 +106,7 @@ int main(int argc, char** argv) {
     while ((c = getopt_long(argc, argv, ":o:", longOptions, nullptr)) != -1) {
         const std::string value = optarg ? optarg : "";
         switch (c) {
-            case 'o':
-                output = value;
-                break;
+            case 'o': output = value; break;
             case kSize: {
                 int w = 0, h = 0;
                 char end = 0;
@@ -117,7 +118,8 @@ int main(int argc, char** argv) {
             }
             case kCodePage: {
                 kelvo::CodePage cp{};
-                if (!kelvo::ParseCodePageName(value, cp)) return Refuse("--codepage " + value + " is not cp932 or utf-8", true);
+                if (!kelvo::ParseCodePageName(value, cp))
+                    return Refuse("--codepage " + value + " is not cp932 or utf-8", true);
                 options.codePage = cp;
                 break;
             }
@@ -126,20 +128,15 @@ int main(int argc, char** argv) {
             case kReserve: {
                 const char* name = c == kStep ? "--step" : c == kCount ? "--count" : "--reserve";
                 const std::optional<std::int16_t> v = kelvo::ParseSettingNumber(value);
-                if (!v) return Refuse(std::string(name) + " " + value + " is not a whole number in -32768..32767", true);
+                if (!v)
+                    return Refuse(std::string(name) + " " + value + " is not a whole number in -32768..32767", true);
                 (c == kStep ? options.step : c == kCount ? options.count : options.reserve) = *v;
                 break;
             }
-            case kHelp:
-                std::fputs(kUsage, stdout);
-                return 0;
-            case kVersion:
-                std::fputs("kelvo-chart " KELVO_VERSION "\n" KELVO_LEGAL_COPYRIGHT "\n", stdout);
-                return 0;
-            case ':':
-                return Refuse(std::string(argv[optind - 1]) + " needs a value", true);
-            default:
-                return Refuse(std::string("unknown option ") + argv[optind - 1], true);
+            case kHelp: std::fputs(kUsage, stdout); return 0;
+            case kVersion: std::fputs("kelvo-chart " KELVO_VERSION "\n" KELVO_LEGAL_COPYRIGHT "\n", stdout); return 0;
+            case ':': return Refuse(std::string(argv[optind - 1]) + " needs a value", true);
+            default: return Refuse(std::string("unknown option ") + argv[optind - 1], true);
         }
     }
     if (optind >= argc) return Refuse("no input given", true);

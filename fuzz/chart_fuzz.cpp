@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return ok;
     };
     double last = 0;
-    for (const kelvo::LevelSample& l : chart.level) KELVO_FUZZ_CHECK(inChart(l.seconds, last));
+    for (const kelvo::LevelSample& l : chart.level)
+        KELVO_FUZZ_CHECK(inChart(l.seconds, last));
     last = 0;
     double longest = 0;
     for (const kelvo::EstimateSample& e : chart.estimate) {
@@ -61,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KELVO_FUZZ_CHECK(w.minutes == 30 || w.minutes == 15 || w.minutes == 5);
     }
     last = 0;
-    for (double t : chart.sourceChanges) KELVO_FUZZ_CHECK(inChart(t, last));
+    for (double t : chart.sourceChanges)
+        KELVO_FUZZ_CHECK(inChart(t, last));
 
     const kelvo::ChartScales scales = kelvo::ComputeScales(chart, {1200, 600});
     KELVO_FUZZ_CHECK(scales.timeEnd >= end && scales.hoursMax > 0 && scales.hoursMax * 3600 >= longest);

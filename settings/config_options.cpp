@@ -33,7 +33,15 @@ void ApplySelection(const ConfigSelection& selection, MonitorState& state) {
 
 void UpdateSettings(Engine& engine, const ConfigSelection& selection) {
     ApplySelection(selection, engine.state);
+    engine.platform.errors.Clear();
     SaveSettings(engine);
+    if (engine.platform.errors.Number != 0) {
+        // Not stored: the values would be gone at the next start. The
+        // dialog stays open, so the user can try again or go back.
+        engine.platform.errors.Clear();
+        engine.platform.MsgBox(kSettingsNotSaved, kStyleStop, "Kelvo");
+        return;
+    }
     engine.platform.UnloadForm(FormId::frmConfig);
 }
 

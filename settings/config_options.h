@@ -38,7 +38,11 @@ ConfigSelection SelectionFromState(const MonitorState& state);
 // dialog's "else" does.
 void ApplySelection(const ConfigSelection& selection, MonitorState& state);
 
-// cmdUpdate: the fields from the options, saved, the dialog unloaded.
+// The message when the store cannot be written (style 16).
+inline constexpr const char* kSettingsNotSaved = "設定を保存できません";
+
+// cmdUpdate: the fields from the options, saved, the dialog unloaded; when
+// the store cannot be written, a message says so and the dialog stays.
 // Nothing is recomputed: the monitor uses the values where it next reads them.
 void UpdateSettings(Engine& engine, const ConfigSelection& selection);
 

@@ -1,5 +1,7 @@
 #include "settings/frm_config.h"
 
+#include <QEvent>
+
 #include "core/monitor.h"
 #include "platform/desktop/qt_text.h"
 
@@ -10,6 +12,33 @@ int FrmConfig::OptionStyle::pixelMetric(PixelMetric metric, const QStyleOption* 
     // twips): a small gap after the indicator keeps the captions whole.
     if (metric == PM_RadioButtonLabelSpacing) return 2;
     return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+int FrmConfig::OptionStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                                      QStyleHintReturn* returned) const {
+    // The frame's line runs through the middle of its caption, so the
+    // options' row, placed just below the caption, sits inside the frame.
+    if (hint == SH_GroupBox_TextLabelVerticalAlignment) return Qt::AlignVCenter;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+}
+
+bool FrmConfig::OptionFrame::event(QEvent* e) {
+    if (e->type() == QEvent::Shortcut) {
+        for (QRadioButton* option : findChildren<QRadioButton*>()) {
+            if (option->isChecked()) {
+                option->setFocus(Qt::ShortcutFocusReason);
+                return true;
+            }
+        }
+    }
+    return QGroupBox::event(e);
+}
+
+void FrmConfig::FollowSelection(std::size_t group) {
+    for (int o = 0; o < kSettings[group].choiceCount; ++o) {
+        QRadioButton& option = Option(group, static_cast<std::size_t>(o));
+        option.setFocusPolicy(option.isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    }
 }
 
 std::size_t FrmConfig::FirstOption(std::size_t group) {
@@ -43,6 +72,7 @@ FrmConfig::FrmConfig(Engine& engine)
         frame.setObjectName(QString::fromLatin1(group.frame));
         frame.setTitle(Utf8(group.caption));  // the & marks its access key
         frame.setFocusPolicy(Qt::NoFocus);
+        frame.setStyle(&optionStyle_);
         PlaceControl(frame, group.place, screen);
         for (int o = 0; o < group.choiceCount; ++o) {
             const SettingChoice& choice = group.choices[static_cast<std::size_t>(o)];
@@ -55,6 +85,7 @@ FrmConfig::FrmConfig(Engine& engine)
             PlaceControl(option, choice.place, screen);
             QWidget::setTabOrder(previous, &option);
             previous = &option;
+            QObject::connect(&option, &QRadioButton::toggled, [this, g] { FollowSelection(g); });
         }
     }
 

@@ -40,7 +40,19 @@ private:
     class OptionStyle final : public QProxyStyle {
     public:
         int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override;
+        int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                      QStyleHintReturn* returned) const override;
     };
+    // A frame whose access key goes to its selected option, as the
+    // keyboard expects of a group of options.
+    class OptionFrame final : public QGroupBox {
+    protected:
+        bool event(QEvent* e) override;
+    };
+
+    // Only the selected option of a group is a Tab stop; the arrow keys
+    // move within the group.
+    void FollowSelection(std::size_t group);
 
     static std::size_t FirstOption(std::size_t group);
 
@@ -49,7 +61,7 @@ private:
     FormWindow window_;
     QPushButton cmdUpdate_;
     QPushButton cmdClose_;
-    std::array<QGroupBox, kSettingCount> frames_;
+    std::array<OptionFrame, kSettingCount> frames_;
     std::array<QRadioButton, kSettingChoiceCount> options_;  // group by group
 };
 

@@ -2,14 +2,26 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QGuiApplication>
+#include <QScreen>
 
 #include "log/log_commands.h"
+#include "platform/desktop/menu_place.h"
 #include "platform/desktop/qt_text.h"
+#include "platform/desktop/tray_area.h"
 #include "platform/rounding.h"
 #include "tray/tray_icons.h"
 
 namespace kelvo {
+
+namespace {
+
+// A press on the icon this soon after the menu closed is the press that
+// closed it.
+constexpr qint64 kMenuClosePressMs = 300;
+
+}  // namespace
 
 FrmKelvo::FrmKelvo(Engine& engine, DesktopPlatform& platform)
     : engine_(engine), platform_(platform), mnuKelvo_(Utf8("Kelvo")) {
@@ -26,8 +38,10 @@ FrmKelvo::FrmKelvo(Engine& engine, DesktopPlatform& platform)
     mnuAbout_ = mnuKelvo_.addAction(Utf8("バージョン"), [this] { mnuAbout_Click(); });
     mnuHelp_ = mnuKelvo_.addAction(Utf8("ヘルプ"), [this] { mnuHelp_Click(); });
     mnuQuit_ = mnuKelvo_.addAction(Utf8("終了"), [this] { mnuQuit_Click(); });
-    mnuStart_->setCheckable(true);
-    mnuEnd_->setCheckable(true);
+    // A press outside the menu closes it and goes no further: not to our
+    // own tray icon, where it would open the menu again.
+    mnuKelvo_.setAttribute(Qt::WA_NoMouseReplay);
+    mnuKelvo_.installEventFilter(&pressWatch_);
     // The check marks follow LogActive each time the menu opens.
     QObject::connect(&mnuKelvo_, &QMenu::aboutToShow, [this] { mnuKelvo_Click(); });
 
@@ -64,7 +78,23 @@ void FrmKelvo::MouseMove(int, int, float x, float) {
     if (MainFormMouseMove(engine_, x, tip_)) OpenMenu();
 }
 
+bool FrmKelvo::PressWatch::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonPress) {
+        auto* menu = static_cast<QWidget*>(watched);
+        const QPoint at = static_cast<QMouseEvent*>(e)->position().toPoint();
+        if (!menu->rect().contains(at)) flag_ = true;
+    }
+    return false;
+}
+
 void FrmKelvo::OpenMenu() {
+    // A press on the icon while the menu is open only closes it; so does
+    // the press that closed it, which the host may hand on a moment later.
+    if (menuOpen_) {
+        mnuKelvo_.close();
+        return;
+    }
+    if (closedByPress_ && menuClosed_.isValid() && menuClosed_.elapsed() < kMenuClosePressMs) return;
     const ScreenMetrics screen = platform_.Screen();
     // Far beyond the right edge of the screen: shown, but never seen.
     const double leftTwips = screen.widthTwips * screen.twipsPerPixelX;
@@ -72,14 +102,28 @@ void FrmKelvo::OpenMenu() {
     // A Wayland compositor places windows itself and would show it.
     const bool canHide = !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
     if (canHide) platform_.ShowForm(FormId::frmKelvo, 0);
-    mnuKelvo_.exec(QCursor::pos());
+    QRect icon = platform_.Tray().Anchor(kTimeIconId);
+    if (icon.isEmpty()) icon = QRect(QCursor::pos(), QSize(1, 1));
+    const QScreen* on = QGuiApplication::screenAt(icon.center());
+    if (!on) on = QGuiApplication::primaryScreen();
+    mnuKelvo_.ensurePolished();
+    const QPoint at = on ? MenuPlace(icon, mnuKelvo_.sizeHint(), on->geometry()) : icon.topLeft();
+    menuOpen_ = true;
+    closedByPress_ = false;
+    mnuKelvo_.exec(at);
+    menuOpen_ = false;
+    menuClosed_.start();
     // Quit may have unloaded the form while the menu was open.
     if (canHide && platform_.Form(FormId::frmKelvo) == this) platform_.HideForm(FormId::frmKelvo);
 }
 
 void FrmKelvo::mnuKelvo_Click() {
     const bool logging = engine_.state.LogActive != kFalse;
+    // Only the item with the check mark is checkable: an unchecked
+    // checkable item would show an empty box.
+    mnuStart_->setCheckable(logging);
     mnuStart_->setChecked(logging);
+    mnuEnd_->setCheckable(!logging);
     mnuEnd_->setChecked(!logging);
 }
 

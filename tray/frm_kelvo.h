@@ -4,6 +4,7 @@
 // ends the program.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
@@ -58,6 +59,19 @@ private:
     QAction* mnuHelp_ = nullptr;
     QAction* mnuQuit_ = nullptr;
     std::string tip_;  // reused for the refresh on pointing
+    bool menuOpen_ = false;
+    // Whether the menu last closed for a press outside it.
+    bool closedByPress_ = false;
+    class PressWatch final : public QObject {
+    public:
+        explicit PressWatch(bool& flag) : flag_(flag) {}
+        bool eventFilter(QObject* watched, QEvent* e) override;
+
+    private:
+        bool& flag_;
+    };
+    PressWatch pressWatch_{closedByPress_};
+    QElapsedTimer menuClosed_;  // since the menu last closed
 };
 
 }  // namespace kelvo

@@ -83,21 +83,28 @@ private:
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     enum { kReserve = 1000, kStep, kCount, kJson, kHelp, kVersion };
-    static const option longOptions[] = {
-        {"reserve", required_argument, nullptr, kReserve}, {"step", required_argument, nullptr, kStep},
-        {"count", required_argument, nullptr, kCount},     {"json", no_argument, nullptr, kJson},
-        {"help", no_argument, nullptr, kHelp},             {"version", no_argument, nullptr, kVersion},
-        {nullptr, 0, nullptr, 0}};
+    static const option longOptions[] = {{"reserve", required_argument, nullptr, kReserve},
+                                         {"step", required_argument, nullptr, kStep},
+                                         {"count", required_argument, nullptr, kCount},
+                                         {"json", no_argument, nullptr, kJson},
+                                         {"help", no_argument, nullptr, kHelp},
+                                         {"version", no_argument, nullptr, kVersion},
+                                         {nullptr, 0, nullptr, 0}};
     std::optional<std::int16_t> reserve, step, count;
     bool json = false;
     opterr = 0;
     int c;
     while ((c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1) {
-        std::optional<std::int16_t>* target = c == kReserve ? &reserve : c == kStep ? &step : c == kCount ? &count : nullptr;
+        std::optional<std::int16_t>* target = c == kReserve ? &reserve
+                                              : c == kStep  ? &step
+                                              : c == kCount ? &count
+                                                            : nullptr;
         if (target) {
             *target = kelvo::ParseSettingNumber(optarg);
-            if (!*target) return Refuse(std::string("--") + longOptions[c - kReserve].name + " " + optarg +
-                                            " is not a whole number in -32768..32767", true);
+            if (!*target)
+                return Refuse(std::string("--") + longOptions[c - kReserve].name + " " + optarg +
+                                  " is not a whole number in -32768..32767",
+                              true);
         } else if (c == kJson) {
             json = true;
         } else if (c == kHelp) {
@@ -107,8 +114,9 @@ int main(int argc, char** argv) {
             std::fputs("kelvo-tune " KELVO_VERSION "\n" KELVO_LEGAL_COPYRIGHT "\n", stdout);
             return 0;
         } else {
-            const std::string bad = optopt != 0 && optopt >= kReserve ? std::string("--") + longOptions[optopt - kReserve].name + " needs a value"
-                                                                      : std::string("unknown option ") + argv[optind - 1];
+            const std::string bad = optopt != 0 && optopt >= kReserve
+                                        ? std::string("--") + longOptions[optopt - kReserve].name + " needs a value"
+                                        : std::string("unknown option ") + argv[optind - 1];
             return Refuse(bad, true);
         }
     }

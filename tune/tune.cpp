@@ -12,7 +12,6 @@ namespace kelvo {
 
 namespace {
 
-
 // The truth every pair is measured against, worked out once per trace.
 struct Truth {
     std::vector<double> seconds;  // each tick on one time line
@@ -29,7 +28,8 @@ Truth FindTruth(const std::vector<TraceTick>& ticks, std::int16_t reserve) {
     Truth truth;
     truth.seconds.resize(n);
     ClockUnwrapper unwrap;
-    for (std::size_t i = 0; i < n; ++i) truth.seconds[i] = unwrap.Next(ticks[i].clock);
+    for (std::size_t i = 0; i < n; ++i)
+        truth.seconds[i] = unwrap.Next(ticks[i].clock);
 
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     truth.reserveAt.assign(n, kNone);
@@ -49,7 +49,8 @@ Truth FindTruth(const std::vector<TraceTick>& ticks, std::int16_t reserve) {
             continue;
         }
         std::size_t end = i;
-        while (end < n && ticks[end].acLine == 0) ++end;
+        while (end < n && ticks[end].acLine == 0)
+            ++end;
         if (!std::isnan(truth.reserveAt[i])) {
             const int index = static_cast<int>(truth.discharges.size());
             truth.discharges.push_back({truth.seconds[i], truth.reserveAt[i]});
@@ -63,9 +64,8 @@ Truth FindTruth(const std::vector<TraceTick>& ticks, std::int16_t reserve) {
 
 // One pair replayed. `tickErrors` gets the error in seconds of every tick
 // with a known true time left, in order, or -1 where no estimate was shown.
-PairResult ReplayPair(const std::vector<TraceTick>& ticks, const Truth& truth, TunePair pair,
-                      std::int16_t reserve, const std::function<void(std::size_t)>& tickProgress,
-                      std::vector<float>& tickErrors) {
+PairResult ReplayPair(const std::vector<TraceTick>& ticks, const Truth& truth, TunePair pair, std::int16_t reserve,
+                      const std::function<void(std::size_t)>& tickProgress, std::vector<float>& tickErrors) {
     PairResult result;
     result.pair = pair;
     const std::size_t discharges = truth.discharges.size();
@@ -155,13 +155,13 @@ std::vector<TunePair> DialogPairs() {
     std::vector<TunePair> pairs;
     for (int s = 0; s < steps.choiceCount; ++s)
         for (int c = 0; c < counts.choiceCount; ++c)
-            pairs.push_back({steps.choices[static_cast<std::size_t>(s)].value,
-                             counts.choices[static_cast<std::size_t>(c)].value});
+            pairs.push_back(
+                {steps.choices[static_cast<std::size_t>(s)].value, counts.choices[static_cast<std::size_t>(c)].value});
     return pairs;
 }
 
-bool RunTune(const std::vector<TraceTick>& ticks, const TuneOptions& options, TuneReport& report,
-             std::string& error, const TuneProgress& progress) {
+bool RunTune(const std::vector<TraceTick>& ticks, const TuneOptions& options, TuneReport& report, std::string& error,
+             const TuneProgress& progress) {
     report = TuneReport{};
     report.reserve = options.reserve;
     report.ticks = ticks.size();
@@ -199,10 +199,12 @@ bool RunTune(const std::vector<TraceTick>& ticks, const TuneOptions& options, Tu
     std::vector<double> commonSums(pairs.size(), 0);
     for (std::size_t k = 0; k < truthTicks; ++k) {
         bool all = true;
-        for (const std::vector<float>& e : tickErrors) all = all && e[k] >= 0;
+        for (const std::vector<float>& e : tickErrors)
+            all = all && e[k] >= 0;
         if (!all) continue;
         ++report.commonTicks;
-        for (std::size_t p = 0; p < pairs.size(); ++p) commonSums[p] += tickErrors[p][k];
+        for (std::size_t p = 0; p < pairs.size(); ++p)
+            commonSums[p] += tickErrors[p][k];
     }
     if (report.commonTicks > 0)
         for (std::size_t p = 0; p < pairs.size(); ++p)

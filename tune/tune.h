@@ -29,7 +29,8 @@ std::vector<TunePair> DialogPairs();
 // The warnings' minutes left, longest first, as the warnings table gives them.
 inline constexpr std::array<int, kWarnings.size()> kWarningMinutes = [] {
     std::array<int, kWarnings.size()> minutes{};
-    for (std::size_t w = 0; w < kWarnings.size(); ++w) minutes[w] = kWarnings[w].fireAt / 60;
+    for (std::size_t w = 0; w < kWarnings.size(); ++w)
+        minutes[w] = kWarnings[w].fireAt / 60;
     return minutes;
 }();
 
@@ -46,8 +47,8 @@ struct WarningResult {
 
 struct PairResult {
     TunePair pair;
-    bool current = false;      // the settings in force
-    bool offered = true;       // one of the dialog's pairs
+    bool current = false;        // the settings in force
+    bool offered = true;         // one of the dialog's pairs
     std::size_t truthTicks = 0;  // ticks on battery with a known true time left
     std::size_t shownTicks = 0;  // of those, the ticks that showed an estimate
     std::optional<double> meanErrorMinutes;
@@ -74,7 +75,7 @@ struct TuneReport {
     std::size_t ticks = 0;
     std::vector<Discharge> discharges;
     std::vector<PairResult> pairs;  // the dialog's pairs, then the current one if it is not among them
-    std::size_t commonTicks = 0;      // ticks where every pair showed an estimate
+    std::size_t commonTicks = 0;    // ticks where every pair showed an estimate
     // The offered pair with the least error on the common ticks (on its own
     // ticks when there are none).
     std::optional<std::size_t> best;
@@ -86,7 +87,7 @@ using TuneProgress = std::function<void(double)>;
 
 // False, with a message, when the trace never reaches the reserve on
 // battery: there is then nothing to hold the estimates against.
-bool RunTune(const std::vector<TraceTick>& ticks, const TuneOptions& options, TuneReport& report,
-             std::string& error, const TuneProgress& progress = {});
+bool RunTune(const std::vector<TraceTick>& ticks, const TuneOptions& options, TuneReport& report, std::string& error,
+             const TuneProgress& progress = {});
 
 }  // namespace kelvo

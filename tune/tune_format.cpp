@@ -48,7 +48,9 @@ std::string Minutes(const std::optional<double>& value) { return value ? Fixed(*
 
 std::string Share(std::size_t part, std::size_t whole) {
     if (whole == 0) return "-";
-    return std::to_string(static_cast<int>(std::lround(100.0 * static_cast<double>(part) / static_cast<double>(whole)))) + "%";
+    return std::to_string(
+               static_cast<int>(std::lround(100.0 * static_cast<double>(part) / static_cast<double>(whole)))) +
+           "%";
 }
 
 // JSON numbers rounded to what the measurement can tell.
@@ -79,27 +81,34 @@ std::string TuneVerdict(const TuneReport& report) {
 }
 
 std::string TuneTable(const TuneReport& report, const std::string& traceName) {
-    std::string out = traceName + ": " + std::to_string(report.ticks) + " ticks, " +
-                      std::to_string(report.discharges.size()) +
-                      (report.discharges.size() == 1 ? " discharge" : " discharges") + " to the reserve of " +
-                      std::to_string(report.reserve) + "%; errors in minutes, warnings in minutes before the true moment\n" +
-                      "shown: ticks before the reserve with an estimate; common: the mean error on the " +
-                      std::to_string(report.commonTicks) + " ticks where every pair showed one\n";
+    std::string out =
+        traceName + ": " + std::to_string(report.ticks) + " ticks, " + std::to_string(report.discharges.size()) +
+        (report.discharges.size() == 1 ? " discharge" : " discharges") + " to the reserve of " +
+        std::to_string(report.reserve) + "%; errors in minutes, warnings in minutes before the true moment\n" +
+        "shown: ticks before the reserve with an estimate; common: the mean error on the " +
+        std::to_string(report.commonTicks) + " ticks where every pair showed one\n";
 
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> head{"", "step", "count", "shown", "mean err", "p90 err", "common"};
-    for (int m : kWarningMinutes) head.push_back(std::to_string(m) + " min warning");
+    for (int m : kWarningMinutes)
+        head.push_back(std::to_string(m) + " min warning");
     rows.push_back(head);
     for (const PairResult& r : report.pairs) {
-        std::vector<std::string> row{r.current ? "*" : "", std::to_string(r.pair.step), std::to_string(r.pair.count),
-                                     Share(r.shownTicks, r.truthTicks), Minutes(r.meanErrorMinutes),
-                                     Minutes(r.p90ErrorMinutes), Minutes(r.commonMeanErrorMinutes)};
-        for (const WarningResult& w : r.warnings) row.push_back(WarningCell(w));
+        std::vector<std::string> row{r.current ? "*" : "",
+                                     std::to_string(r.pair.step),
+                                     std::to_string(r.pair.count),
+                                     Share(r.shownTicks, r.truthTicks),
+                                     Minutes(r.meanErrorMinutes),
+                                     Minutes(r.p90ErrorMinutes),
+                                     Minutes(r.commonMeanErrorMinutes)};
+        for (const WarningResult& w : r.warnings)
+            row.push_back(WarningCell(w));
         rows.push_back(row);
     }
     std::vector<std::size_t> widths(head.size(), 0);
     for (const auto& row : rows)
-        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+        for (std::size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max(widths[c], row[c].size());
     constexpr std::size_t kFirstText = 7;  // the warning columns are left-aligned
     for (const auto& row : rows) {
         std::string line;
@@ -108,7 +117,8 @@ std::string TuneTable(const TuneReport& report, const std::string& traceName) {
             const std::string pad(widths[c] - row[c].size(), ' ');
             line += c >= kFirstText ? row[c] + pad : pad + row[c];
         }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
         out += line + "\n";
     }
     out += "* the current settings\n";
@@ -125,7 +135,8 @@ std::string TuneJson(const TuneReport& report, const std::string& traceName) {
     doc["reserve"] = report.reserve;
     Json discharges = Json::array();
     for (const Discharge& d : report.discharges)
-        discharges.push_back({{"start_seconds", Rounded(d.startSeconds)}, {"reserve_seconds", Rounded(d.reserveSeconds)}});
+        discharges.push_back(
+            {{"start_seconds", Rounded(d.startSeconds)}, {"reserve_seconds", Rounded(d.reserveSeconds)}});
     doc["discharges"] = discharges;
     doc["common_ticks"] = report.commonTicks;
     const PairResult& current = report.pairs[report.currentIndex];

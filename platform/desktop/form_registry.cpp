@@ -55,6 +55,9 @@ bool FormRegistry::Show(FormId form, bool modal) {
     if (!f) return true;  // its Load unloaded it again
     QWidget& w = f->Window();
     if (modal) w.setWindowModality(Qt::ApplicationModal);
+    // A window manager may minimise a form that asks for no minimise box;
+    // showing the form again brings it back.
+    if (w.windowState() & Qt::WindowMinimized) w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
     w.show();
     // The offscreen platform keeps no stacking order and says so each time.
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) w.raise();

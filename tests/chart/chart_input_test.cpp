@@ -14,7 +14,8 @@ namespace {
 // A log as the tray program writes it, UTF-8 here, CR LF line ends.
 std::string Log(const std::string& memo, const std::vector<std::string>& data, const std::string& settings = "1,7,0") {
     std::string text = "\"" + memo + "\"," + settings + "\r\n\"電源\",\"通算時間\",\"充電量\",\"放電率\"\r\n";
-    for (const std::string& line : data) text += line + "\r\n";
+    for (const std::string& line : data)
+        text += line + "\r\n";
     return text;
 }
 
@@ -52,7 +53,8 @@ TEST(ChartInputTest, LogInEitherCodePage) {
         EXPECT_FALSE(data.startClock);
     }
     EXPECT_EQ(LogHeadingCodePage("\"電源\",\"通算時間\",\"充電量\",\"放電率\""), CodePage::Utf8);
-    EXPECT_EQ(LogHeadingCodePage(ToAnsi("\"電源\",\"通算時間\",\"充電量\",\"放電率\"", CodePage::Cp932)), CodePage::Cp932);
+    EXPECT_EQ(LogHeadingCodePage(ToAnsi("\"電源\",\"通算時間\",\"充電量\",\"放電率\"", CodePage::Cp932)),
+              CodePage::Cp932);
 }
 
 TEST(ChartInputTest, MemoWithQuotesAndCommas) {
@@ -74,7 +76,8 @@ TEST(ChartInputTest, LogTimeLine) {
         << error.message;
     EXPECT_EQ(data.title, "in.csv");  // an empty memo leaves the file's name
     std::vector<double> times;
-    for (const LevelSample& l : data.level) times.push_back(l.seconds);
+    for (const LevelSample& l : data.level)
+        times.push_back(l.seconds);
     EXPECT_EQ(times, (std::vector<double>{0, 86000, 86800, 86800 + 120}));
     ASSERT_EQ(data.ac.size(), 1u);
     EXPECT_EQ(data.ac[0].from, 86800);
@@ -147,13 +150,17 @@ TEST(ChartInputTest, RefusalsNameTheLine) {
         {"replay output not JSON",
          "{\"tick\":0,\"path\":\"start\",\"acline\":-1,\"percent\":0,\"remaining\":0,\"tip\":null,"
          "\"flags\":[false,false,false,false,false]}\n{oops\n",
-         {}, 2, "not a JSON object"},
+         {},
+         2,
+         "not a JSON object"},
         {"replay ticks out of order",
          "{\"tick\":2,\"path\":\"source\",\"acline\":0,\"percent\":50,\"remaining\":0,\"tip\":\"x\","
          "\"flags\":[false,false,false,false,false]}\n"
          "{\"tick\":2,\"path\":\"none\",\"acline\":0,\"percent\":50,\"remaining\":0,\"tip\":null,"
          "\"flags\":[false,false,false,false,false]}\n",
-         {}, 2, "tick 2 does not follow the tick before it"},
+         {},
+         2,
+         "tick 2 does not follow the tick before it"},
         {"replay record without a key", "{\"tick\":1,\"path\":\"none\"}\n", {}, 1, "no whole number \"acline\""},
     };
     for (const auto& c : cases) {
@@ -172,8 +179,9 @@ TEST(ChartInputTest, RefusalsNameTheLine) {
 // clock, which only the trace carries.
 TEST(ChartInputTest, TraceAndItsReplayAgree) {
     std::string trace;
-    for (int t = 0; t < 3000; ++t) trace += std::to_string(86000 + t < 86400 ? 86000 + t : t - 400) + ",0," +
-                                            std::to_string(t < 2900 ? 40 - t / 120 : 15) + "\n";
+    for (int t = 0; t < 3000; ++t)
+        trace += std::to_string(86000 + t < 86400 ? 86000 + t : t - 400) + ",0," +
+                 std::to_string(t < 2900 ? 40 - t / 120 : 15) + "\n";
     trace += "2600,1,15\n2601,1,15\n";
     ChartData fromTrace, fromReplay;
     ChartError error;
@@ -236,6 +244,13 @@ TEST(ChartScalesTest, AxesSpanTheData) {
     EXPECT_EQ(clock.timeTicks[1].label, "0:00");
     EXPECT_DOUBLE_EQ(clock.timeTicks[1].value, 1800);
     EXPECT_EQ(clock.timeTicks.back().label, "4:30");
+
+    // Over days, midnights are numbered.
+    data.endSeconds = 3 * 86400;
+    const ChartScales days = ComputeScales(data, {1200, 600});
+    EXPECT_EQ(days.timeTicks[0].label, "0:00 +1日");
+    EXPECT_DOUBLE_EQ(days.timeTicks[0].value, 1800);
+    EXPECT_EQ(days.timeTicks[1].label, "12:00");
 }
 
 }  // namespace

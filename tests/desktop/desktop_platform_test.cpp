@@ -25,6 +25,7 @@
 #include "settings/settings.h"
 #include "platform/desktop/desktop_platform.h"
 #include "platform/desktop/help_window.h"
+#include "platform/desktop/menu_place.h"
 #include "platform/desktop/message_box.h"
 #include "platform/desktop/tray_area.h"
 #include "platform/desktop/tray_pictures.h"
@@ -193,6 +194,7 @@ private slots:
             FrmKelvo& form = p.Main();
             QStringList captions;
             bool startChecked = false, endChecked = false, formShown = false, menuShown = false;
+            bool startBox = true, endBox = true;
             int formX = 0;
             QTimer::singleShot(0, [&] {
                 menuShown = form.Menu().isVisible();
@@ -201,6 +203,9 @@ private slots:
                 for (QAction* a : form.Menu().actions()) captions << a->text();
                 startChecked = form.Item(0).isChecked();
                 endChecked = form.Item(1).isChecked();
+                // An item without its check mark shows no box either.
+                startBox = form.Item(0).isCheckable();
+                endBox = form.Item(1).isCheckable();
                 form.Menu().close();
             });
             p.platform->Tray().Deliver(kTimeIconId, WM_LBUTTONDOWN);
@@ -210,12 +215,70 @@ private slots:
                                             QString::fromUtf8("ヘルプ"), QString::fromUtf8("終了")}));
             QCOMPARE(startChecked, logging);
             QCOMPARE(endChecked, !logging);
+            QCOMPARE(startBox, logging);
+            QCOMPARE(endBox, !logging);
             // Shown while the menu is open, far beyond the right edge.
             QVERIFY(formShown);
             QCOMPARE(formX, QGuiApplication::primaryScreen()->geometry().width() *
                                 qRound(p.platform->Screen().twipsPerPixelX));
             QVERIFY(!form.Window().isVisible());
         }
+    }
+
+    // A press on the icon while the menu is open closes it and opens
+    // nothing; nor does the press that closed it, handed on a moment later.
+    void aPressWhileTheMenuIsOpenOnlyClosesIt() {
+        Program p;
+        p.platform->LoadForm(FormId::frmKelvo);
+        FrmKelvo& form = p.Main();
+        int opened = 0;
+        QObject::connect(&form.Menu(), &QMenu::aboutToShow, [&] { ++opened; });
+        // The icon reports a press while the menu is open.
+        QTimer::singleShot(0, [&] { p.platform->Tray().Deliver(kTimeIconId, WM_LBUTTONDOWN); });
+        QTimer::singleShot(300, [&] { form.Menu().close(); });  // if the press did not
+        p.platform->Tray().Deliver(kTimeIconId, WM_LBUTTONDOWN);
+        QCOMPARE(opened, 1);
+        QVERIFY(!form.Menu().isVisible());
+        // A press outside the menu closes it; the host hands the same
+        // press on as the icon's a moment later.
+        QTimer::singleShot(0, [&] { QTest::mouseClick(&form.Menu(), Qt::LeftButton, {}, QPoint(-5, -5)); });
+        QTimer::singleShot(300, [&] { form.Menu().close(); });
+        p.platform->Tray().Deliver(kTimeIconId, WM_LBUTTONDOWN);
+        QCOMPARE(opened, 2);
+        p.platform->Tray().Deliver(kTimeIconId, WM_LBUTTONDOWN);
+        QCOMPARE(opened, 2);
+        // Later presses open it again, as does one right after Esc.
+        QTest::qWait(350);
+        QTimer::singleShot(0, [&] { QTest::keyClick(&form.Menu(), Qt::Key_Escape); });
+        p.platform->Tray().Deliver(kTimeIconId, WM_LBUTTONDOWN);
+        QCOMPARE(opened, 3);
+        QTimer::singleShot(0, [&] { form.Menu().close(); });
+        p.platform->Tray().Deliver(kTimeIconId, WM_LBUTTONDOWN);
+        QCOMPARE(opened, 4);
+    }
+
+    // Beside the icon, never over it: below or above, from its left edge
+    // or to its right edge, inside the screen.
+    void theMenuOpensBesideTheIcon_data() {
+        QTest::addColumn<QRect>("icon");
+        QTest::addColumn<QPoint>("corner");
+        QTest::newRow("panel at the top right") << QRect(760, 0, 22, 22) << QPoint(760 + 22 - 120, 22);
+        QTest::newRow("panel at the bottom right") << QRect(770, 576, 24, 24) << QPoint(800 - 120 - 6, 576 - 130);
+        QTest::newRow("panel at the top left") << QRect(10, 0, 22, 22) << QPoint(10, 22);
+        QTest::newRow("panel at the bottom left") << QRect(0, 578, 22, 22) << QPoint(0, 578 - 130);
+        QTest::newRow("a press point") << QRect(400, 100, 1, 1) << QPoint(400, 101);
+        QTest::newRow("a press point at the corner") << QRect(799, 599, 1, 1) << QPoint(800 - 120, 599 - 130);
+    }
+    void theMenuOpensBesideTheIcon() {
+        QFETCH(QRect, icon);
+        QFETCH(QPoint, corner);
+        const QSize menu(120, 130);
+        const QRect screen(0, 0, 800, 600);
+        const QPoint at = MenuPlace(icon, menu, screen);
+        QCOMPARE(at, corner);
+        const QRect placed(at, menu);
+        QVERIFY(screen.contains(placed));
+        QVERIFY(!placed.intersects(icon));
     }
 
     void aboutShowsTheVersionAndTheLegalNotice() {

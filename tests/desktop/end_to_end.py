@@ -492,12 +492,29 @@ def main():
                 raise Failure(what + " opened a window")
             note(what.capitalize() + ": nothing opens.")
 
-        # Pressed near the icon's lower edge the menu opens below the icons.
-        desk.run("xdotool", "mousemove", centre(time_icon)[0], str(time_icon[6] + time_icon[4] - 2),
-                 "click", "1")
+        # The menu opens beside the icon, with the pointer outside it.
+        press = (int(centre(time_icon)[0]), int(centre(time_icon)[1]))
+        desk.run("xdotool", "mousemove", str(press[0]), str(press[1]), "click", "1")
         menu = wait_for("the menu", lambda: (kelvo_popups() or [None])[0], timeout=5)
         note("Left press on the time icon opens the menu (%dx%d at %d,%d)." %
              (menu[3], menu[4], menu[5], menu[6]))
+        inside = menu[5] <= press[0] < menu[5] + menu[3] and menu[6] <= press[1] < menu[6] + menu[4]
+        below = abs(menu[6] - (time_icon[6] + time_icon[4])) <= 2
+        above = abs(menu[6] + menu[4] - time_icon[6]) <= 2
+        if inside or not (below or above):
+            raise Failure("the menu at %d,%d %dx%d is not beside the time icon at %d,%d %dx%d" %
+                          (menu[5], menu[6], menu[3], menu[4], *time_icon[5:7], *time_icon[3:5]))
+        note("The menu opens beside the time icon, the pointer outside it.")
+        # A press on the icon while the menu is open only closes it.
+        desk.run("xdotool", "click", "1")
+        wait_for("the menu to close on a press on the icon", lambda: not kelvo_popups(), timeout=5)
+        time.sleep(1.0)
+        if kelvo_popups():
+            raise Failure("a press on the icon with the menu open opened %s" % kelvo_popups())
+        note("A press on the icon with the menu open closes it and opens nothing.")
+        desk.run("xdotool", "mousemove", str(press[0]), str(press[1]), "click", "1")
+        menu = wait_for("the menu after it was closed by a press", lambda: (kelvo_popups() or [None])[0],
+                        timeout=5)
         if opts.screenshot:
             time.sleep(0.3)
             x0 = max(0, min(menu[5], time_icon[5]) - 100)
@@ -507,11 +524,13 @@ def main():
             note("Screenshot of the open menu saved.")
         desk.run("xdotool", "key", "Escape")
         wait_for("the menu to close", lambda: not kelvo_popups(), timeout=5)
+        # A press before the program has seen the menu close only closes it.
+        time.sleep(0.3)
 
         # ヘルプ, the fifth of the six items, opens the help window; Quit
         # closes it with the program.
         desk.run("xdotool", "mousemove", *centre(time_icon), "click", "1")
-        menu = wait_for("the menu", lambda: (kelvo_popups() or [None])[0], timeout=5)
+        menu = wait_for("the menu for ヘルプ", lambda: (kelvo_popups() or [None])[0], timeout=5)
         desk.run("xdotool", "mousemove", str(menu[5] + menu[3] // 2), str(menu[6] + menu[4] * 9 // 12),
                  "click", "1")
         wait_for("the menu to close", lambda: menu[0] not in [w[0] for w in kelvo_popups()], timeout=5)
@@ -527,7 +546,7 @@ def main():
 
         # Quit: the last of the six items.
         desk.run("xdotool", "mousemove", *centre(time_icon), "click", "1")
-        menu = wait_for("the menu", lambda: next(
+        menu = wait_for("the menu for 終了", lambda: next(
             (w for w in kelvo_popups() if w[0] != help_window[0]), None), timeout=5)
         quit_y = menu[6] + menu[4] * 11 // 12
         desk.run("xdotool", "mousemove", str(menu[5] + menu[3] // 2), str(quit_y), "click", "1")

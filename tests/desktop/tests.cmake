@@ -55,3 +55,10 @@ set_tests_properties(desktop_qt desktop_foreground PROPERTIES
 add_test(NAME desktop_command_line
          COMMAND sh -c "\"$1\" --help | grep -q -- '^  --version ' && \"$1\" --version | grep -q '^kelvo [0-9]' && ! \"$1\" --bogus 2>/dev/null && ! \"$1\" stray 2>/dev/null"
                  sh $<TARGET_FILE:kelvo>)
+
+# The package's Depends on the sound libraries: the probe links every
+# library the sound player opens by name.
+add_test(NAME package_sound_libraries
+         COMMAND sh ${PROJECT_SOURCE_DIR}/tests/package/sound_libraries_test.sh
+                 $<TARGET_FILE:kelvo-sound-libraries> ${PROJECT_SOURCE_DIR}/platform/desktop/sound_player.cpp)
+set_tests_properties(package_sound_libraries PROPERTIES LABELS package)

@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
+#include <QStyleOptionGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -315,6 +316,52 @@ int main(int argc, char** argv) {
     for (QRadioButton* r : cw.findChildren<QRadioButton*>())
         CheckGlyphs(r->text(), r->font(), "frmConfig " + r->objectName().toStdString());
     Shot(out + QStringLiteral("/settings-dialog.png"), Around({co}, 24));
+    // Each row of options lies inside its frame: below the frame's top
+    // line, as the style draws it in the font in use.
+    for (std::size_t g = 0; g < 5; ++g) {
+        QGroupBox& frame = config->Frame(g);
+        QStyleOptionGroupBox option;
+        option.initFrom(&frame);
+        option.text = frame.title();
+        option.lineWidth = 1;
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect line = frame.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, &frame);
+        bool inside = true;
+        for (QRadioButton* b : frame.findChildren<QRadioButton*>())
+            inside = inside && b->geometry().top() > line.top() && b->geometry().bottom() < line.bottom();
+        Check(inside, frame.objectName().toStdString() + ": its options lie below its top line (at " +
+                          std::to_string(line.top()) + ")");
+    }
+
+    // Real Tab presses stop at the selected option of each group.
+    {
+        QStringList seen;
+        for (int i = 0; i < 7; ++i) {
+            QWidget* before = QApplication::focusWidget();
+            Keys({QStringLiteral("Tab")});
+            WaitFor([&] { return QApplication::focusWidget() != before; });
+            seen << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        }
+        QStringList selected{QStringLiteral("cmdClose")};
+        for (std::size_t g = 0; g < 5; ++g)
+            for (QRadioButton* r : config->Frame(g).findChildren<QRadioButton*>())
+                if (r->isChecked()) selected << r->objectName();
+        selected << QStringLiteral("cmdUpdate");
+        Check(seen == selected, "Tab stops at the selected options: " + seen.join(QLatin1Char(' ')).toStdString());
+    }
+
+    // Minimised (by a window manager that ignores the no-minimise hint),
+    // 条件設定 again brings it back to the front.
+    QProcess::execute(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(Wid(cw)), QStringLiteral("-remove"),
+                                                QStringLiteral("_MOTIF_WM_HINTS")});
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(Wid(cw))});
+    const bool minimised = WaitFor([&] { return Contains(x.States(Wid(cw)), "_NET_WM_STATE_HIDDEN"); });
+    Check(minimised, "frmConfig minimised by the window manager");
+    platform.ShowForm(FormId::frmConfig, 0);
+    Check(WaitFor([&] { return !Contains(x.States(Wid(cw)), "_NET_WM_STATE_HIDDEN") && x.ActiveWindow() == Wid(cw); }),
+          "showing it again restores the minimised frmConfig and makes it active");
+    Check(WaitFor([&] { return QApplication::focusWidget() != nullptr; }), "frmConfig has the focus back");
+    config->cmdUpdate().setFocus();
 
     // Alt+V into the sound frame, Left to "する", Enter updates.
     Keys({QStringLiteral("alt+v")});

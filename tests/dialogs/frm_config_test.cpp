@@ -151,9 +151,11 @@ private slots:
             QCOMPARE(b->geometry(), o.place);
             QVERIFY(b->autoExclusive());
         }
-        // Tab order: the buttons, then the options as listed.
+        // Tab order: the buttons, then the selected option of each group
+        // (the others are reached with the arrow keys).
         std::vector<QWidget*> order{&d.cmdUpdate(), &d.cmdClose()};
-        for (const Option& o : options) order.push_back(OptionNamed(d, o.name));
+        for (const char* name : {"optStep1", "optCount7", "optReserve0", "optTalkOff", "optWindowOff"})
+            order.push_back(OptionNamed(d, name));
         order.push_back(&d.cmdUpdate());
         for (std::size_t i = 0; i + 1 < order.size(); ++i) {
             QWidget* next = order[i]->nextInFocusChain();
@@ -253,6 +255,31 @@ private slots:
             QVERIFY2(ini.contains(line), line);
     }
 
+    // A store that cannot be written: the user is told (stop icon) and the
+    // dialog stays open with the options chosen.
+    void updateThatCannotBeSavedSaysSoAndStays() {
+        DialogProgram p;
+        const QString blocker = dir_.filePath(QStringLiteral("not-a-folder"));
+        QFile f(blocker);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        p.host.UseIniStore((blocker + QStringLiteral("/config")).toStdString());
+        InitMonitor(p.engine);
+        p.host.ShowForm(FormId::frmConfig, 0);
+        FrmConfig& d = Dialog(p);
+        QTest::mouseClick(OptionNamed(d, "optStep3"), Qt::LeftButton);
+        p.host.ClearRecords();
+        QTest::mouseClick(&d.cmdUpdate(), Qt::LeftButton);
+        QVERIFY(p.host.IsFormLoaded(FormId::frmConfig));
+        QVERIFY(d.Window().isVisible());
+        QCOMPARE(p.host.messageBoxes.size(), std::size_t(1));
+        QCOMPARE(p.host.messageBoxes[0].prompt, std::string("設定を保存できません"));
+        QCOMPARE(p.host.messageBoxes[0].style, kStyleStop);
+        QCOMPARE(p.host.messageBoxes[0].title, std::string("Kelvo"));
+        QCOMPARE(Checked(d, 0), QStringLiteral("optStep3"));
+        QCOMPARE(p.host.errors.Number, 0);
+    }
+
     void updateWithNothingStoredWritesTheAbsentValues() {
         DialogProgram p;
         Start(p, "");
@@ -326,6 +353,58 @@ private slots:
         p.host.ShowForm(FormId::frmConfig, 0);
         QCOMPARE(p.host.Loads(FormId::frmConfig), 2);
         QCOMPARE(Checked(Dialog(p), 0), QStringLiteral("optStep1"));
+    }
+
+    // Tab, pressed for real, stops at the selected option of each group,
+    // whichever it is, also after the selection has moved.
+    void tabStopsAtTheSelectedOptions() {
+        DialogProgram p;
+        p.engine.state.Step = 3;
+        p.engine.state.Count = 5;
+        p.engine.state.Reserve = 10;
+        p.engine.state.Talk = kTrue;
+        p.host.ShowForm(FormId::frmConfig, 0);
+        QWidget& w = Dialog(p).Window();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto tabs = [&] {
+            QStringList seen;
+            for (int i = 0; i < 7; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                seen << QApplication::focusWidget()->objectName();
+            }
+            return seen;
+        };
+        QCOMPARE(tabs(), (QStringList{"cmdClose", "optStep3", "optCount5", "optReserve10", "optTalkOn",
+                                      "optWindowOff", "cmdUpdate"}));
+        // Right arrow in the step group selects 5%; Tab then stops there.
+        QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(Checked(Dialog(p), 0), QStringLiteral("optStep5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("optStep5"));
+    }
+
+    // Alt and a frame's letter take the focus into that frame, to its
+    // selected option, also when another option of it had the focus last.
+    void accessKeysReachTheSelectedOption() {
+        DialogProgram p;
+        p.engine.state.Step = 5;
+        p.engine.state.Window = kTrue;
+        p.host.ShowForm(FormId::frmConfig, 0);
+        FrmConfig& d = Dialog(p);
+        QWidget& w = d.Window();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("optStep5"));
+        QTest::keyClick(&w, Qt::Key_W, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("optWindowOn"));
+        // Focus left on an option that is not selected: the key still
+        // goes to the selected one.
+        d.Option(0, 0).setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(&w, Qt::Key_T, Qt::AltModifier);
+        QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("optStep5"));
     }
 
     // Alt and a frame's letter take the focus into that frame, to its

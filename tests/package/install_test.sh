@@ -7,7 +7,8 @@
 # kelvo is ever installed or removed, and nothing is done when apt-get would
 # have to install anything else.
 #   tests/package/install_test.sh DEB SOURCE_FOLDER
-# Exit 0 passed, 1 failed, 77 skipped (not root, or kelvo already installed).
+# Exit 0 passed, 1 failed, 77 skipped (neither root nor sudo, or kelvo
+# already installed).
 set -euo pipefail
 deb="$(realpath "$1")"
 src="$(realpath "$2")"
@@ -16,7 +17,12 @@ skip=77
 python="$(command -v /usr/bin/python3 || command -v python3)"
 
 if [ "$(id -u)" -ne 0 ]; then
-    echo "SKIP: installing a package needs root"
+    # As the project's scripts install their packages: through sudo, if it
+    # needs no password.
+    if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+        exec sudo -n "$0" "$deb" "$src"
+    fi
+    echo "SKIP: installing a package needs root (or sudo without a password)"
     exit $skip
 fi
 

@@ -22,9 +22,12 @@ std::vector<TraceTick> Discharge(int from, int to, Rate secondsPerPercent, int h
         if (clock >= 86400) clock -= 86400;
     };
     for (int level = from; level > to; --level)
-        for (int s = 0; s < secondsPerPercent(level); ++s) emit(0, level);
-    for (int s = 0; s < hold; ++s) emit(0, to);
-    for (int s = 0; s < acTicks; ++s) emit(1, to);
+        for (int s = 0; s < secondsPerPercent(level); ++s)
+            emit(0, level);
+    for (int s = 0; s < hold; ++s)
+        emit(0, to);
+    for (int s = 0; s < acTicks; ++s)
+        emit(1, to);
     return ticks;
 }
 
@@ -106,7 +109,10 @@ TEST(TuneTest, TraceThatNeverReachesTheReserveIsRefused) {
     } cases[] = {
         {"empty", {}, 0},
         {"stops above the reserve", Discharge(100, 20, [](int) { return 30; }), 10},
-        {"reaches it only on AC power", Discharge(100, 20, [](int) { return 30; }, 0, 50), 20},
+        {"reaches it only on AC power",
+         Discharge(
+             100, 20, [](int) { return 30; }, 0, 50),
+         20},
         {"negative reserve", Discharge(100, 0, [](int) { return 30; }), -1},
     };
     for (const auto& c : cases) {
