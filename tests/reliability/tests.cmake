@@ -45,3 +45,10 @@ if(TARGET kelvo_desktop)
   target_link_libraries(kelvo_termination_tests PRIVATE kelvo_desktop GTest::gtest_main)
   gtest_discover_tests(kelvo_termination_tests DISCOVERY_TIMEOUT 30)
 endif()
+
+# A power reading that takes seconds (the desktop's power worker).
+if(TARGET kelvo_power_worker)
+  add_executable(kelvo_slow_power_tests ${reliability_dir}/slow_power_test.cpp)
+  target_link_libraries(kelvo_slow_power_tests PRIVATE kelvo_power_worker GTest::gtest_main)
+  gtest_discover_tests(kelvo_slow_power_tests DISCOVERY_TIMEOUT 30)
+endif()
