@@ -388,6 +388,16 @@ def main():
             raise Failure("processes blocking SIGTERM/SIGINT/SIGHUP: %s" % blocked)
         note("No process of the run blocks SIGTERM, SIGINT or SIGHUP (kelvo and the %d processes "
              "below the test)." % (len(descendants(os.getpid())) - 1))
+
+        # A second start for the same user and display finds the first.
+        second = subprocess.run(prefix + ["sh", "-c", script, "sh", power, os.path.abspath(opts.kelvo)],
+                                env=kelvo_env, cwd=home, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True, timeout=20)
+        if second.returncode != 0 or "already running" not in second.stderr:
+            raise Failure("a second kelvo: exit %d, stderr %r" % (second.returncode, second.stderr))
+        if len(docked() or []) != 2:
+            raise Failure("after a second start the tray holds %s" % docked())
+        note("A second kelvo on the same display says so and exits 0: %s" % second.stderr.strip())
         note("Both icons docked in trayer %.2f s after the start (this run; not a benchmark)."
              % (time.monotonic() - started))
         # Reading order: the level icon (hours) left of the time icon
