@@ -154,7 +154,7 @@ class Desktop:
     def viewable(self, window):
         return "IsViewable" in self.run("xwininfo", "-id", window)
 
-    def stop(self):
+    def stop(self, reap_orphans=True):
         for p in reversed(self.procs):
             if p.poll() is None:
                 p.terminate()
@@ -164,13 +164,8 @@ class Desktop:
                     p.kill()
                     p.wait()
         # Daemons our processes started and left to us (see become_subreaper).
-        for pid in descendants(os.getpid()):
-            if pid != os.getpid():
-                try:
-                    os.kill(pid, 15)
-                    os.waitpid(pid, 0)
-                except (OSError, ChildProcessError):
-                    pass
+        if reap_orphans:
+            reap_descendants()
 
 
 def namespace_prefix():
@@ -241,6 +236,17 @@ def descendants(pid):
         found.append(p)
         todo.extend(parents.get(p, []))
     return found
+
+
+def reap_descendants():
+    """Ends every process left below this one (daemons the run started)."""
+    for pid in descendants(os.getpid()):
+        if pid != os.getpid():
+            try:
+                os.kill(pid, 15)
+                os.waitpid(pid, 0)
+            except (OSError, ChildProcessError):
+                pass
 
 
 def blocked_termination(pid):
