@@ -21,6 +21,10 @@ add_executable(kelvo-sound-libraries platform/desktop/sound_libraries_probe.cpp)
 target_link_libraries(kelvo-sound-libraries PRIVATE PkgConfig::KELVO_PULSE PkgConfig::KELVO_SNDFILE)
 kelvo_package_depends_on(kelvo-sound-libraries)
 
+# The power status on a thread of its own, with a deadline; no Qt.
+add_library(kelvo_power_worker STATIC platform/desktop/power_worker.cpp)
+target_include_directories(kelvo_power_worker PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
 # Icon files to pixels; no Qt.
 add_library(kelvo_ico_decode STATIC platform/desktop/ico_decode.cpp)
 target_include_directories(kelvo_ico_decode PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -40,7 +44,7 @@ add_library(kelvo_desktop STATIC
   tray/desktop_forms.cpp
 )
 target_link_libraries(kelvo_desktop PUBLIC
-  kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_local_clock kelvo_sound kelvo_ico_decode
+  kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_power_worker kelvo_local_clock kelvo_sound kelvo_ico_decode
   kelvo_dialogs Qt6::Widgets Qt6::DBus X11::X11)
 target_compile_definitions(kelvo_desktop PRIVATE
   KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}

@@ -9,8 +9,9 @@ kelvo_test_packages="xvfb xauth trayer openbox icewm xdotool x11-utils imagemagi
   pulseaudio dbus-daemon dbus-bin libglib2.0-bin python3 python3-dbus python3-gi util-linux
   clang libclang-rt-14-dev"
 
-# scripts/package and the install test: the package's Depends, lintian, manual pages.
-kelvo_package_packages="dpkg-dev lintian man-db groff-base"
+# scripts/package and the install test: the package's Depends, lintian, manual
+# pages, and PyXDG for openbox's XDG autostart.
+kelvo_package_packages="dpkg-dev lintian man-db groff-base python3-xdg"
 
 # The Windows build: the cross compiler, wine to run its tests and the program,
 # the fonts wine draws Japanese with, and sox for the end-to-end test's sounds.

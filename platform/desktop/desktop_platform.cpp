@@ -55,7 +55,10 @@ std::string ExecutableBaseName() {
 DesktopPlatform::DesktopPlatform(CodePage ansi, DesktopOptions options)
     : Platform(ansi),
       options_(std::move(options)),
-      power_(options_.powerSupplyRoot),
+      // The reader belongs to the worker's thread alone, and goes with it.
+      power_([reader = std::make_shared<SysfsPower>(options_.powerSupplyRoot)](SYSTEM_POWER_STATUS& status) {
+          reader->Read(status);
+      }),
       sound_("Kelvo", options_.dataSearch),
       ini_(options_.settingsDirectory) {
     app_.exeName = ExecutableBaseName();

@@ -20,6 +20,7 @@
 #include "platform/desktop/desktop_form.h"
 #include "platform/desktop/form_registry.h"
 #include "platform/desktop/sound_player.h"
+#include "platform/desktop/power_worker.h"
 #include "platform/desktop/sysfs_power.h"
 #include "platform/ini_store.h"
 #include "platform/platform.h"
@@ -104,7 +105,7 @@ private:
 
     DesktopOptions options_;
     AppInfo app_;
-    SysfsPower power_;
+    PowerWorker power_;
     SoundPlayer sound_;
     IniStore ini_;
     std::unique_ptr<TrayPictures> pictures_;

@@ -66,6 +66,20 @@ LRESULT CALLBACK Win32Form::Procedure(::HWND window, UINT message, WPARAM wParam
         case WM_COMMAND:
             form->Command(LOWORD(wParam), HIWORD(wParam));
             return 0;
+        case WM_ACTIVATE:
+            // As a dialog box does: the focus goes back to the control that
+            // had it, so Enter and Esc keep working after a raise.
+            if (!form->IsDialogLike()) break;
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                ::HWND focus = ::GetFocus();
+                if (focus != nullptr && ::IsChild(window, focus)) form->lastFocus_ = focus;
+            } else {
+                ::HWND focus = form->lastFocus_ != nullptr && ::IsWindow(form->lastFocus_)
+                                   ? form->lastFocus_
+                                   : ::GetNextDlgTabItem(window, nullptr, FALSE);
+                if (focus != nullptr) ::SetFocus(focus);
+            }
+            return 0;
         case WM_MOUSEMOVE:
             // Also the time icon's callback (its message is 512): the mouse
             // message in lParam's low word, as pixels of X.
@@ -75,8 +89,9 @@ LRESULT CALLBACK Win32Form::Procedure(::HWND window, UINT message, WPARAM wParam
             form->Timer(wParam);
             return 0;
         default:
-            return ::DefWindowProcW(window, message, wParam, lParam);
+            break;
     }
+    return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
 double Win32Form::OuterWidthTwips() const {

@@ -59,6 +59,7 @@ private:
 
     ScreenMetrics screen_;
     ::HWND window_ = nullptr;
+    ::HWND lastFocus_ = nullptr;
     HFONT font_ = nullptr;
 };
 

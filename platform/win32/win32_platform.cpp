@@ -182,7 +182,12 @@ void Win32Platform::Shell_NotifyIconA(std::uint32_t message, const NOTIFYICONDAT
 
 void Win32Platform::PlaySoundA(std::string_view ansiName) {
     // A missing file plays the built-in chime; see sound.h for the guard.
-    sound_.Play(DataFile(ansiName));
+    const std::string path = DataFile(ansiName);
+    if (path.empty()) errors.Raise(err::kFileNotFound);
+    const SoundOutcome outcome = sound_.Play(path);
+    if (outcome == SoundOutcome::Failed || outcome == SoundOutcome::Abandoned ||
+        outcome == SoundOutcome::SkippedWhileStuck)
+        errors.Raise(err::kDeviceIO);
 }
 
 void Win32Platform::WinHelpA(kelvo::HWND, std::string_view helpFile, std::uint32_t command, std::uint32_t) {
@@ -217,6 +222,11 @@ void Win32Platform::LoadForm(FormId form) {
     if (slot.form != nullptr || !slot.factory) return;
     slot.form = slot.factory();
     Win32Form* f = slot.form.get();
+    if (f->Window() == nullptr) {
+        slot.form.reset();
+        errors.Raise(err::kOutOfMemory);
+        return;
+    }
     f->onMessage = [this, form](UINT message, WPARAM, LPARAM, LRESULT& result) {
         switch (message) {
             case WM_CLOSE:
@@ -286,8 +296,18 @@ std::string Win32Platform::GetSetting(std::string_view app, std::string_view sec
 
 void Win32Platform::SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                                 std::string_view value) {
-    if (!ini_.Write(app, section, key, value))
-        ::OutputDebugStringA(("kelvo: the settings could not be saved to " + ini_.PathFor(app) + "\n").c_str());
+    if (!ini_.Write(app, section, key, value)) NoteSaveFailed(app);
+}
+
+void Win32Platform::SaveSettingGroup(std::string_view app, std::string_view section,
+                                     std::span<const IniEntry> entries) {
+    if (!ini_.Write(app, section, entries)) NoteSaveFailed(app);
+}
+
+void Win32Platform::NoteSaveFailed(std::string_view app) {
+    errors.Raise(err::kPermissionDenied);
+    // No console here: the debugger's output is where a developer looks.
+    ::OutputDebugStringA(("kelvo: the settings could not be saved to " + ini_.PathFor(app) + "\n").c_str());
 }
 
 int Win32Platform::Run() {

@@ -5,6 +5,11 @@
 //
 // Forms are hosted by a registry, as on the desktop: each FormId gets a
 // factory that builds its Win32Form when the form is loaded.
+//
+// Error numbers as platform.h states them: PlaySoundA raises 53 for a
+// missing file (the chime plays) and 57 when no output took the sound or
+// the guard gave up on it; a form whose window cannot be made raises 7; a
+// settings save that cannot be written raises 70.
 #pragma once
 
 // The engine's names first: windows.h turns some of them into macros.
@@ -76,6 +81,8 @@ public:
                            std::string_view absent) override;
     void SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                      std::string_view value) override;
+    void SaveSettingGroup(std::string_view app, std::string_view section,
+                          std::span<const IniEntry> entries) override;
 
 private:
     struct Slot {
@@ -86,6 +93,7 @@ private:
     // The system's ANSI calls read the engine's bytes as they are only when
     // both mean the same code page; otherwise the wide calls are used.
     bool AnsiMatches() const { return ansiMatches_; }
+    void NoteSaveFailed(std::string_view app);
 
     AppInfo app_;
     ScreenMetrics screen_;

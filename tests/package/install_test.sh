@@ -79,6 +79,24 @@ dpkg-query -W -f='${Conffiles}\n' kelvo | grep -q '^ /etc/xdg/autostart/kelvo.de
     fail "/etc/xdg/autostart/kelvo.desktop is not a conffile"
 grep -qx 'X-GNOME-Autostart-enabled=true' /etc/xdg/autostart/kelvo.desktop ||
     fail "the autostart entry has no X-GNOME-Autostart-enabled"
+# A session's own autostart (openbox's, which follows the XDG autostart
+# rules) would start it, and a user's copy that says Hidden=true stops that.
+autostart="$(ls /usr/lib/*/openbox-xdg-autostart 2>/dev/null | head -n 1)"
+[ -n "$autostart" ] || fail "openbox-xdg-autostart is not installed"
+listing() {
+    XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS=/etc/xdg "$python" "$autostart" --list |
+        awk '/^\[.\] / { ours = ($0 ~ /^\[.\] Kelvo$/) } ours'
+}
+mkdir -p "$work/config/autostart"
+listing >"$work/autostart-on.txt"
+grep -q '^\[\*\] Kelvo$' "$work/autostart-on.txt" &&
+    grep -q 'File: /etc/xdg/autostart/kelvo.desktop' "$work/autostart-on.txt" ||
+    fail "the session's autostart would not start kelvo: $(cat "$work/autostart-on.txt")"
+{ cat /etc/xdg/autostart/kelvo.desktop; echo "Hidden=true"; } >"$work/config/autostart/kelvo.desktop"
+listing >"$work/autostart-off.txt"
+grep -q '^\[ \] Kelvo$' "$work/autostart-off.txt" && grep -q 'Excluded by: Hidden' "$work/autostart-off.txt" ||
+    fail "a user's Hidden=true copy does not switch kelvo's autostart off: $(cat "$work/autostart-off.txt")"
+echo "autostart: a conffile; openbox's XDG autostart starts kelvo, and not once a user's copy says Hidden=true"
 
 # The installed program on a real desktop. Nothing else can give it its
 # files: an empty current folder, no files beside /usr/bin/kelvo, a private

@@ -1,0 +1,9 @@
+# kelvo.exe itself under wine, on wine's own desktop with a fake battery
+# (about 30 s). Skipped (77) without Xvfb, xdotool, ImageMagick or a mount
+# namespace.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME wine_end_to_end
+         COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/wine_end_to_end.py
+                 --kelvo $<TARGET_FILE:kelvo> --help-file ${CMAKE_SOURCE_DIR}/res/help/KELVO.HLP
+                 --res ${CMAKE_SOURCE_DIR}/res --wine-run ${CMAKE_SOURCE_DIR}/scripts/wine-run)
+set_tests_properties(wine_end_to_end PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
