@@ -59,7 +59,7 @@ inline constexpr TwipsRect kOff{840, 240, 855, 255};
 }  // namespace setting_places
 
 // In the order they are read, saved and tabbed through.
-inline constexpr std::array<Setting, 5> kSettings{{
+inline constexpr auto kSettings = std::to_array<Setting>({
     {"Step", SettingKind::Number, &MonitorState::Step, 1, "step",
      "fraStep", "電池残量刻み(&S)", {120, 120, 2055, 615}, 3,
      {{{"optStep1", "1%", setting_places::kLeft, 1},
@@ -85,7 +85,7 @@ inline constexpr std::array<Setting, 5> kSettings{{
      {{{"optWindowOn", "する", setting_places::kOn, kTrue},
        {"optWindowOff", "しない", setting_places::kOff, kFalse},
        {}}}},
-}};
+});
 inline constexpr std::size_t kSettingCount = kSettings.size();
 
 // All option buttons of the dialog together.

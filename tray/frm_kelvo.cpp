@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "core/status_text.h"
 #include "log/log_commands.h"
 #include "platform/desktop/menu_place.h"
 #include "platform/desktop/qt_text.h"
@@ -67,35 +66,16 @@ void FrmKelvo::Load() {
     window_.move(RoundHalfEven(left / screen.twipsPerPixelX), RoundHalfEven(top / screen.twipsPerPixelY));
     window_.setWindowState(Qt::WindowNoState);
 
-    InitMonitor(engine_);
-    DisplayIcon(engine_);
+    MainFormLoad(engine_);
     timeup_.start();
 }
 
-void FrmKelvo::QueryUnload(int reason) {
-    // The session is ending: leave at once, icons and all.
-    if (reason == kUnloadReasonSystemShutdown) platform_.EndProgram();
-}
+void FrmKelvo::QueryUnload(int reason) { MainFormQueryUnload(engine_, reason); }
 
-void FrmKelvo::Unload() {
-    platform_.WinHelpA(platform_.FormHandle(FormId::frmKelvo), platform_.App().helpFile, HELP_QUIT, 0);
-    EraseIcon(engine_);
-    platform_.EndProgram();
-}
+void FrmKelvo::Unload() { MainFormUnload(engine_); }
 
 void FrmKelvo::MouseMove(int, int, float x, float) {
-    switch (TrayEventNumber(x, platform_.Screen().twipsPerPixelX)) {
-    case static_cast<std::int32_t>(WM_MOUSEMOVE):
-        // Pointing refreshes the tip from the live reading.
-        StatusText(engine_.state, tip_);
-        ChangeIcon(engine_, engine_.tray.LastMinutes, tip_);
-        break;
-    case static_cast<std::int32_t>(WM_LBUTTONDOWN):
-        OpenMenu();
-        break;
-    default:
-        break;
-    }
+    if (MainFormMouseMove(engine_, x, tip_)) OpenMenu();
 }
 
 bool FrmKelvo::PressWatch::eventFilter(QObject* watched, QEvent* e) {

@@ -1,6 +1,9 @@
 #include "tray/main_form_logic.h"
 
+#include "core/monitor.h"
+#include "core/status_text.h"
 #include "platform/rounding.h"
+#include "tray/tray_icons.h"
 
 namespace kelvo {
 
@@ -19,6 +22,33 @@ std::string AboutPrompt(const AppInfo& app) {
     prompt += '\r';
     prompt += app.legalCopyright;
     return prompt;
+}
+
+void MainFormLoad(Engine& engine) {
+    InitMonitor(engine);
+    DisplayIcon(engine);
+}
+
+void MainFormQueryUnload(Engine& engine, int reason) {
+    if (reason == kUnloadReasonSystemShutdown) engine.platform.EndProgram();
+}
+
+void MainFormUnload(Engine& engine) {
+    Platform& p = engine.platform;
+    p.WinHelpA(p.FormHandle(FormId::frmKelvo), p.App().helpFile, HELP_QUIT, 0);
+    EraseIcon(engine);
+    p.EndProgram();
+}
+
+bool MainFormMouseMove(Engine& engine, float xTwips, std::string& tip) {
+    switch (TrayEventNumber(xTwips, engine.platform.Screen().twipsPerPixelX)) {
+        case static_cast<std::int32_t>(WM_MOUSEMOVE):
+            StatusText(engine.state, tip);
+            ChangeIcon(engine, engine.tray.LastMinutes, tip);
+            return false;
+        case static_cast<std::int32_t>(WM_LBUTTONDOWN): return true;
+        default: return false;
+    }
 }
 
 std::int32_t TrayEventNumber(float xTwips, double twipsPerPixelX) {

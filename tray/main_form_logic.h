@@ -38,6 +38,21 @@ inline constexpr const char* kMenuCaption = "Kelvo";
 std::string AboutPrompt(const AppInfo& app);
 inline constexpr const char* kAboutTitle = "Kelvoについて";
 
+struct Engine;
+
+// The main form's events, the same on every desktop; each form adds only
+// its window's and timer's part.
+// Load: the monitor starts and both icons are added.
+void MainFormLoad(Engine& engine);
+// QueryUnload: the session is ending: leave at once, icons and all.
+void MainFormQueryUnload(Engine& engine, int reason);
+// Unload: help told it is no longer needed, the icons removed, the end.
+void MainFormUnload(Engine& engine);
+// MouseMove: pointing at the time icon refreshes its tip from the live
+// reading (`tip` is reused); returns true for a left press, which opens
+// the menu.
+bool MainFormMouseMove(Engine& engine, float xTwips, std::string& tip);
+
 // The tray event number carried in a mouse-move X coordinate: X and the
 // twips per pixel each rounded to the nearest (a half to even), then
 // divided on 32-bit integers.

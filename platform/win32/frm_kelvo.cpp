@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "core/monitor.h"
-#include "core/status_text.h"
 #include "log/log_commands.h"
 #include "platform/win32/win32_text.h"
 #include "tray/tray_icons.h"
@@ -41,39 +40,20 @@ FrmKelvo::~FrmKelvo() {
 void FrmKelvo::Load() {
     const ScreenMetrics screen = platform_.Screen();
     MoveTo((screen.widthTwips - kFrmKelvoWidthTwips) / 2, (screen.heightTwips - kFrmKelvoHeightTwips) / 2);
-    InitMonitor(engine_);
-    DisplayIcon(engine_);
+    MainFormLoad(engine_);
     ::SetTimer(Window(), kTimeupId, 1000, nullptr);
 }
 
-void FrmKelvo::QueryUnload(int reason) {
-    // The session is ending: leave at once, icons and all.
-    if (reason == kUnloadReasonSystemShutdown) platform_.EndProgram();
-}
+void FrmKelvo::QueryUnload(int reason) { MainFormQueryUnload(engine_, reason); }
 
-void FrmKelvo::Unload() {
-    platform_.WinHelpA(platform_.FormHandle(FormId::frmKelvo), platform_.App().helpFile, HELP_QUIT, 0);
-    EraseIcon(engine_);
-    platform_.EndProgram();
-}
+void FrmKelvo::Unload() { MainFormUnload(engine_); }
 
 void FrmKelvo::Timer(UINT_PTR id) {
     if (id == kTimeupId) Tick(engine_);
 }
 
 void FrmKelvo::MouseMove(float xTwips) {
-    switch (TrayEventNumber(xTwips, platform_.Screen().twipsPerPixelX)) {
-        case WM_MOUSEMOVE:
-            // Pointing refreshes the tip from the live reading.
-            StatusText(engine_.state, tip_);
-            ChangeIcon(engine_, engine_.tray.LastMinutes, tip_);
-            break;
-        case WM_LBUTTONDOWN:
-            OpenMenu();
-            break;
-        default:
-            break;
-    }
+    if (MainFormMouseMove(engine_, xTwips, tip_)) OpenMenu();
 }
 
 void FrmKelvo::OpenMenu() {

@@ -52,3 +52,16 @@ if(TARGET kelvo_power_worker)
   target_link_libraries(kelvo_slow_power_tests PRIVATE kelvo_power_worker GTest::gtest_main)
   gtest_discover_tests(kelvo_slow_power_tests DISCOVERY_TIMEOUT 30)
 endif()
+
+# The real tray program with a sound server that stops answering: tick gaps
+# and the time from SIGTERM to the end, on a real tray.
+if(TARGET kelvo)
+  find_program(KELVO_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  if(NOT KELVO_SYSTEM_PYTHON)
+    find_program(KELVO_SYSTEM_PYTHON python3 REQUIRED)
+  endif()
+  add_test(NAME stalled_sound_desktop
+           COMMAND ${KELVO_SYSTEM_PYTHON} ${reliability_dir}/stalled_sound_desktop.py --kelvo $<TARGET_FILE:kelvo>
+                   --report ${CMAKE_CURRENT_BINARY_DIR}/stalled_sound_desktop.md)
+  set_tests_properties(stalled_sound_desktop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+endif()
