@@ -2,7 +2,9 @@
 """The real kelvo with a sound server that stops answering.
 
 The desktop of the end-to-end test (Xvfb, openbox, the trayer XEmbed tray,
-a fake battery folder bind-mounted over /sys/class/power_supply), sounds on,
+a fake battery folder bind-mounted over /sys/class/power_supply), or with
+--host sni a private session bus and the StatusNotifierWatcher of the SNI
+end-to-end test instead of the tray, sounds on,
 and a private PulseAudio server with a null sink that the test stops
 (SIGSTOP) while a sound plays, and later before one. The program's ticks are
 seen from outside, as the reads of the fake battery's files (inotify).
@@ -21,6 +23,7 @@ import argparse
 import ctypes
 import math
 import os
+import re
 import shutil
 import signal
 import struct
@@ -34,6 +37,7 @@ import wave
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "desktop"))
 import end_to_end as e2e  # noqa: E402  (the desktop, the namespace, waiting)
+import sni_end_to_end as sni  # noqa: E402  (the stand-in watcher)
 
 SKIP = 77
 SOUND_SECONDS = 3.0
@@ -109,9 +113,11 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--kelvo", required=True)
     ap.add_argument("--report", help="write what was seen here (Markdown)")
+    ap.add_argument("--host", choices=["trayer", "sni"], default="trayer")
     opts = ap.parse_args()
 
-    missing = [t for t in e2e.TOOLS + ["pulseaudio", "pacat"] if not shutil.which(t)]
+    tools = e2e.TOOLS + ["pulseaudio", "pacat"] + (["dbus-daemon", "gdbus"] if opts.host == "sni" else [])
+    missing = [t for t in tools if not shutil.which(t)]
     if missing:
         print("SKIP: missing tools: " + " ".join(missing))
         return SKIP
@@ -156,13 +162,27 @@ def main():
         desk.start_x()
         desk.spawn(["openbox"], "openbox.log")
         e2e.wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in desk.run("xprop", "-root"))
-        desk.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                    "--height", "22", "--SetDockType", "true", "--transparent", "false"], "trayer.log")
 
         def panel(wins):
             return next((w for w in wins if '"panel" "trayer"' in w[2]), None)
 
-        e2e.wait_for("the trayer panel", lambda: panel(desk.windows()))
+        watcher = None
+        if opts.host == "trayer":
+            desk.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                        "--height", "22", "--SetDockType", "true", "--transparent", "false"], "trayer.log")
+            e2e.wait_for("the trayer panel", lambda: panel(desk.windows()))
+        else:
+            r, w = os.pipe()
+            desk.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % w], "dbus.log",
+                       pass_fds=(w,))
+            os.close(w)
+            with os.fdopen(r) as f:
+                desk.env["DBUS_SESSION_BUS_ADDRESS"] = f.readline().strip()
+            watcher = subprocess.Popen([sys.executable, sni.__file__, "--watcher"], env=desk.env,
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            desk.procs.append(watcher)
+            if watcher.stdout.readline().strip() != "ready":
+                raise e2e.Failure("the stand-in watcher did not start")
 
         home = os.path.join(work, "home")
         config = os.path.join(home, "config")
@@ -184,7 +204,18 @@ def main():
         kelvo = desk.spawn(prefix + ["sh", "-c", script, "sh", power, os.path.abspath(opts.kelvo)],
                            "kelvo.log", env=env, cwd=home)
 
+        items = []
+
         def docked():
+            if watcher is not None:
+                # The watcher prints each item it is given.
+                while len(items) < 2:
+                    line = watcher.stdout.readline()
+                    if not line:
+                        return None
+                    if line.startswith("item "):
+                        items.append(line.split()[1])
+                return items
             wins = desk.windows()
             p = panel(wins)
             if not p:
@@ -242,10 +273,19 @@ def main():
         except subprocess.TimeoutExpired:
             raise e2e.Failure("kelvo still runs 15 s after SIGTERM, with a sound hanging")
         took = time.monotonic() - asked
-        e2e.wait_for("the icons to go", lambda: not [w for w in desk.windows() if '"kelvo"' in w[2]],
-                     timeout=3)
+        if watcher is not None:
+            def items_left():
+                names = set(re.findall(r"'([^']*)'", sni.gdbus(
+                    desk.env, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames")))
+                return [i for i in items if i in names]
+            e2e.wait_for("the items to leave the bus", lambda: not items_left(), timeout=3)
+            where = "both StatusNotifierItems have left the bus"
+        else:
+            e2e.wait_for("the icons to go", lambda: not [w for w in desk.windows() if '"kelvo"' in w[2]],
+                         timeout=3)
+            where = "both icons are gone from the tray"
         note("SIGTERM with a sound hanging on the stopped server: kelvo ended %.2f s later "
-             "(exit status %d), and both icons are gone from the tray." % (took, kelvo.returncode))
+             "(exit status %d), and %s." % (took, kelvo.returncode, where))
         if took > EXIT_LIMIT:
             raise e2e.Failure("kelvo took %.2f s to end after SIGTERM" % took)
         ok = True
@@ -254,7 +294,8 @@ def main():
     finally:
         if server is not None and server.poll() is None:
             server.send_signal(signal.SIGCONT)
-    return e2e.finish(desk, ok, work, opts.report, "# The tray program with a stalled sound server", seen)
+    return e2e.finish(desk, ok, work, opts.report,
+                      "# The tray program with a stalled sound server (%s)" % opts.host, seen)
 
 
 if __name__ == "__main__":

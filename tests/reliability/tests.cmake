@@ -63,5 +63,9 @@ if(TARGET kelvo)
   add_test(NAME stalled_sound_desktop
            COMMAND ${KELVO_SYSTEM_PYTHON} ${reliability_dir}/stalled_sound_desktop.py --kelvo $<TARGET_FILE:kelvo>
                    --report ${CMAKE_CURRENT_BINARY_DIR}/stalled_sound_desktop.md)
-  set_tests_properties(stalled_sound_desktop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+  add_test(NAME stalled_sound_status_notifier
+           COMMAND ${KELVO_SYSTEM_PYTHON} ${reliability_dir}/stalled_sound_desktop.py --kelvo $<TARGET_FILE:kelvo>
+                   --host sni --report ${CMAKE_CURRENT_BINARY_DIR}/stalled_sound_status_notifier.md)
+  set_tests_properties(stalled_sound_desktop stalled_sound_status_notifier PROPERTIES
+                       SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()
