@@ -64,8 +64,58 @@ function(kelvo_write_program_list)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kelvo_write_program_list)
 
-# /usr/share/doc/kelvo: the licence as a machine-readable copyright file and
-# the package's changelog, whose top entry must carry the project's version.
+# /usr/share/doc/kelvo/copyright: LICENSE in Debian's machine-readable
+# form, made from it so there is one copy of the text. Its first line names
+# the licence; the table gives Debian's short name for it.
+set(kelvo_license_names "MIT License=Expat")
+set(kelvo_license ${PROJECT_SOURCE_DIR}/LICENSE)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${kelvo_license})
+file(STRINGS ${kelvo_license} kelvo_license_lines)
+list(POP_FRONT kelvo_license_lines kelvo_license_title)
+set(kelvo_license_name "")
+foreach(entry IN LISTS kelvo_license_names)
+  string(REPLACE "=" ";" entry "${entry}")
+  list(GET entry 0 title)
+  if(kelvo_license_title STREQUAL title)
+    list(GET entry 1 kelvo_license_name)
+  endif()
+endforeach()
+if(NOT kelvo_license_name)
+  message(FATAL_ERROR "LICENSE starts with \"${kelvo_license_title}\", which cmake/package.cmake "
+                      "has no Debian short name for (kelvo_license_names)")
+endif()
+file(READ ${kelvo_license} kelvo_license_text)
+if(NOT kelvo_license_text MATCHES "\nCopyright \\([Cc]\\) ([^\n]+)\n(.*)$")
+  message(FATAL_ERROR "LICENSE has no \"Copyright (C) ...\" line")
+endif()
+set(kelvo_license_holders "${CMAKE_MATCH_1}")
+string(STRIP "${CMAKE_MATCH_2}" kelvo_license_body)
+# LICENSE names no year: the copyright is dated by the release, the year of
+# the changelog's top entry.
+file(STRINGS ${PROJECT_SOURCE_DIR}/res/package/changelog kelvo_release_line REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT kelvo_release_line MATCHES " ([0-9][0-9][0-9][0-9]) [0-9][0-9]:")
+  message(FATAL_ERROR "res/package/changelog: no date in the top entry's trailer line")
+endif()
+set(kelvo_license_holders "${CMAKE_MATCH_1} ${kelvo_license_holders}")
+# In the copyright file each line of the text starts with a space and an
+# empty line is a lone dot.
+string(REPLACE "\n" "\n " kelvo_license_body " ${kelvo_license_body}")
+string(REGEX REPLACE "\n \n" "\n .\n" kelvo_license_body "${kelvo_license_body}")
+string(REGEX REPLACE "\n \n" "\n .\n" kelvo_license_body "${kelvo_license_body}")
+file(WRITE ${CMAKE_BINARY_DIR}/package/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: Kelvo
+Upstream-Contact: ${KELVO_PACKAGE_MAINTAINER}
+
+Files: *
+Copyright: ${kelvo_license_holders}
+License: ${kelvo_license_name}
+
+License: ${kelvo_license_name}
+${kelvo_license_body}
+")
+
+# The package's changelog, whose top entry must carry the project's version.
 set(kelvo_changelog ${CMAKE_CURRENT_SOURCE_DIR}/res/package/changelog)
 file(STRINGS ${kelvo_changelog} kelvo_changelog_top LIMIT_COUNT 1)
 if(NOT kelvo_changelog_top MATCHES "^kelvo \\(${PROJECT_VERSION}\\) ")
@@ -74,7 +124,7 @@ if(NOT kelvo_changelog_top MATCHES "^kelvo \\(${PROJECT_VERSION}\\) ")
 endif()
 kelvo_gzip_file(${kelvo_changelog} ${CMAKE_BINARY_DIR}/package/changelog.gz)
 add_custom_target(kelvo-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/package/changelog.gz)
-install(FILES res/package/copyright ${CMAKE_BINARY_DIR}/package/changelog.gz
+install(FILES ${CMAKE_BINARY_DIR}/package/copyright ${CMAKE_BINARY_DIR}/package/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # kelvo_package_depends_on(<target>): a program built only so that

@@ -73,6 +73,17 @@ apt install -y --no-install-recommends "$deb" >"$work/install.log" 2>&1 || {
     cat "$work/install.log"; fail "apt-get install failed"; }
 echo "installed: $(dpkg-query -W -f='${Package} ${Version} ${Installed-Size} KiB' kelvo)"
 [ "$(status)" = "ii " ] || fail "kelvo is not fully installed ($(status))"
+# The licence: LICENSE's text, word for word, as the copyright file's
+# License paragraph.
+# (The only lines that start with a space; a lone dot is an empty line.)
+sed -n 's/^ //p' /usr/share/doc/kelvo/copyright | sed 's/^\.$//' >"$work/copyright-text.txt"
+sed '1,/^Copyright /d' "$src/LICENSE" | sed '/./,$!d' >"$work/license-text.txt"
+diff -u "$work/license-text.txt" "$work/copyright-text.txt" >"$work/copyright.diff" ||
+    fail "/usr/share/doc/kelvo/copyright does not hold LICENSE's text: $(cat "$work/copyright.diff")"
+license="$(sed -n 's/^License: \([A-Za-z0-9.+-]*\)$/\1/p' /usr/share/doc/kelvo/copyright | sort -u)"
+[ "$(wc -w <<<"$license")" = 1 ] || fail "the copyright file names no one licence: $license"
+echo "copyright: LICENSE's text, under License: $license"
+
 # The autostart entry is a conffile (kept when edited, removed on purge) and
 # a user can switch it off in the session settings.
 dpkg-query -W -f='${Conffiles}\n' kelvo | grep -q '^ /etc/xdg/autostart/kelvo.desktop ' ||
