@@ -34,6 +34,7 @@ add_library(kelvo_desktop STATIC
   platform/desktop/tray_area.cpp
   platform/desktop/sni_item.cpp
   platform/desktop/menu_place.cpp
+  platform/desktop/single_instance.cpp
   platform/desktop/tray_pictures.cpp
   platform/desktop/x11_foreground.cpp
   platform/desktop/help_window.cpp

@@ -8,10 +8,13 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "core/monitor.h"
 #include "platform/codepage.h"
 #include "platform/desktop/desktop_platform.h"
+#include "platform/desktop/single_instance.h"
 #include "platform/desktop/termination.h"
 #include "tray/desktop_forms.h"
 
@@ -73,6 +76,19 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     app.setApplicationName(QStringLiteral("kelvo"));
     app.setDesktopFileName(QStringLiteral("kelvo"));
+
+    // One kelvo per user and display.
+    const QString qpa = QGuiApplication::platformName();
+    const char* display = qpa == QLatin1String("xcb")       ? std::getenv("DISPLAY")
+                          : qpa.startsWith(QLatin1String("wayland")) ? std::getenv("WAYLAND_DISPLAY")
+                                                                     : nullptr;
+    const std::string shownOn = display ? display : qpa.toStdString();
+    kelvo::SingleInstance instance(shownOn);
+    if (!instance.First()) {
+        std::fprintf(stderr, "kelvo: already running on display %s (%s); not starting a second one\n",
+                     shownOn.c_str(), instance.Holder().c_str());
+        return 0;
+    }
 
     kelvo::DesktopPlatform platform(kelvo::LocaleCodePage());
     kelvo::Engine engine(platform);

@@ -53,7 +53,7 @@ struct ItemNames {
 };
 
 ItemNames NamesOf(std::uint32_t id) {
-    if (id == kLevelIconId) return {"kelvo-level", "Kelvo 電池残量"};
+    if (id == kLevelIconId) return {"kelvo-level", ""};
     if (id == kTimeIconId) return {"kelvo-time", "Kelvo 残り時間"};
     return {nullptr, "Kelvo"};
 }
@@ -77,6 +77,8 @@ SniHostTraits SniHostTraitsOf(const QString& program) {
     // xfce4-panel's tray runs as a plugin process named panel-<plugin>-systray.
     static const QRegularExpression xfce(QStringLiteral("^panel-[0-9]+-systray$"));
     if (xfce.match(program).hasMatch() || program == u"xfce4-panel") return {true, true};
+    // Both take the largest pixmap and scale it to their icon size.
+    if (program == u"lxqt-panel" || program == u"waybar") return {false, true};
     return {};
 }
 
@@ -212,7 +214,8 @@ void TrayArea::RegisterItems() {
     if (traits.newestFirst) std::reverse(ids.begin(), ids.end());
     largestPixmap_ = 64;
     if (traits.scalesLargestDown) {
-        // Its own default slot is 22 pixels: the 16 then shows 1:1.
+        // Where the slot's size cannot be read, the 16 shows 1:1 in any
+        // slot (these hosts do not scale up).
         const int slot = XfceTrayIconSize(program);
         largestPixmap_ = slot >= 16 ? slot : 16;
     }
@@ -314,14 +317,19 @@ void TrayArea::CheckXEmbedOrder(unsigned generation, int attempt) {
     const Icon& second = *icons_.at(ids[1]);
     const QRect a = first.xembed ? first.xembed->geometry() : QRect();
     const QRect b = second.xembed ? second.xembed->geometry() : QRect();
-    // Qt has an XEmbed slot only while a tray holds the icon; until the
-    // tray has placed both, they share a corner.
-    const bool placed = !a.isEmpty() && !b.isEmpty() && a.topLeft() != b.topLeft();
+    // Qt has an XEmbed slot only while a tray holds the icon, and keeps an
+    // icon the tray has not taken yet at the screen's corner; a tray that
+    // is still laying out moves them, so the places must hold still.
+    const bool docked = !a.isEmpty() && !b.isEmpty() && a.topLeft() != b.topLeft() && !a.topLeft().isNull() &&
+                        !b.topLeft().isNull();
+    const bool placed = docked && a == lastChecked_[0] && b == lastChecked_[1];
+    lastChecked_[0] = a;
+    lastChecked_[1] = b;
     if (!placed) {
         // No tray yet, or still docking: look again a little later, then
         // leave it to the next tray's announcement.
-        if (attempt < 8)
-            QTimer::singleShot(100 << std::min(attempt, 4), &context_,
+        if (attempt < 10)
+            QTimer::singleShot(docked ? 300 : 100 << std::min(attempt, 4), &context_,
                                [this, generation, attempt] { CheckXEmbedOrder(generation, attempt + 1); });
         return;
     }

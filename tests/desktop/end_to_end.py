@@ -154,7 +154,7 @@ class Desktop:
     def viewable(self, window):
         return "IsViewable" in self.run("xwininfo", "-id", window)
 
-    def stop(self):
+    def stop(self, reap_orphans=True):
         for p in reversed(self.procs):
             if p.poll() is None:
                 p.terminate()
@@ -164,13 +164,8 @@ class Desktop:
                     p.kill()
                     p.wait()
         # Daemons our processes started and left to us (see become_subreaper).
-        for pid in descendants(os.getpid()):
-            if pid != os.getpid():
-                try:
-                    os.kill(pid, 15)
-                    os.waitpid(pid, 0)
-                except (OSError, ChildProcessError):
-                    pass
+        if reap_orphans:
+            reap_descendants()
 
 
 def namespace_prefix():
@@ -241,6 +236,17 @@ def descendants(pid):
         found.append(p)
         todo.extend(parents.get(p, []))
     return found
+
+
+def reap_descendants():
+    """Ends every process left below this one (daemons the run started)."""
+    for pid in descendants(os.getpid()):
+        if pid != os.getpid():
+            try:
+                os.kill(pid, 15)
+                os.waitpid(pid, 0)
+            except (OSError, ChildProcessError):
+                pass
 
 
 def blocked_termination(pid):
@@ -388,6 +394,16 @@ def main():
             raise Failure("processes blocking SIGTERM/SIGINT/SIGHUP: %s" % blocked)
         note("No process of the run blocks SIGTERM, SIGINT or SIGHUP (kelvo and the %d processes "
              "below the test)." % (len(descendants(os.getpid())) - 1))
+
+        # A second start for the same user and display finds the first.
+        second = subprocess.run(prefix + ["sh", "-c", script, "sh", power, os.path.abspath(opts.kelvo)],
+                                env=kelvo_env, cwd=home, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True, timeout=20)
+        if second.returncode != 0 or "already running" not in second.stderr:
+            raise Failure("a second kelvo: exit %d, stderr %r" % (second.returncode, second.stderr))
+        if len(docked() or []) != 2:
+            raise Failure("after a second start the tray holds %s" % docked())
+        note("A second kelvo on the same display says so and exits 0: %s" % second.stderr.strip())
         note("Both icons docked in trayer %.2f s after the start (this run; not a benchmark)."
              % (time.monotonic() - started))
         # Reading order: the level icon (hours) left of the time icon

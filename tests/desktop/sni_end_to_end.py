@@ -233,12 +233,14 @@ def main():
         if len(items) < 2 or len(set(items)) != 2:
             raise e2e.Failure("kelvo registered %s as status notifier items, not two items" % items)
         ids = names(items)
-        if len({i for i, _ in ids}) != 2 or len({t for _, t in ids}) != 2:
-            raise e2e.Failure("the two items share an Id or a Title: %s" % ids)
+        # Each its own Id; the time item names itself, the level item has no
+        # Title, which hosts would show as its tip.
+        if len({i for i, _ in ids}) != 2 or not ids[1][1] or ids[0][1]:
+            raise e2e.Failure("Ids and Titles: %s" % ids)
         if "level" not in ids[0][0] or "time" not in ids[1][0]:
             raise e2e.Failure("registered out of reading order (level icon first): %s" % ids)
-        note("Both icons registered as StatusNotifierItems, level icon first, each with its own Id "
-             "and Title: %s." % "; ".join("%s %s" % n for n in ids))
+        note("Both icons registered as StatusNotifierItems, level icon first, each with its own Id: "
+             "%s." % "; ".join("%s (Title %r)" % n for n in ids))
 
         # The host restarts while the bus stays: both items again, in order.
         for restart in (1, 2, 3):
@@ -282,7 +284,7 @@ def main():
                             last[0] = problem
                             return None
                     sizes = sorted({m[0] for m in maps})
-                    if [sz for sz in sizes if sz % e2e.PICTURE] or 64 not in sizes:
+                    if [sz for sz in sizes if sz % e2e.PICTURE] or sizes != [16, 32, 48, 64]:
                         last[0] = "%s offered at sizes %s, not whole multiples of 16 up to 64" % (
                             name, sizes)
                         return None
