@@ -11,8 +11,8 @@ and checked from screenshots and from the files the program writes:
   the tray pictures pixel for pixel, on battery with and without an
   estimate; the tip; the menu on a left press and nothing on a right press;
   the log started from frmStart, written in CP932 with CR LF line ends; the
-  three alert windows around the centre of the screen; frmConfig changed
-  with its access key and saved to kelvo.ini; Quit ending the program and
+  5-minute alert window at the centre of the screen; frmConfig changed
+  with its access key and saved to its INI file; Quit ending the program and
   taking both icons with it.
 
 Wine is not Windows. What it does differently is left unchecked here and
@@ -365,17 +365,12 @@ def main():
         if opts.shots:
             time.sleep(0.5)
             shot().save(os.path.join(opts.shots, "windows-config.png"), (250, 205, 300, 190), "200%")
-        # The client area from the window's outer edges (the frame is as wide
-        # at the bottom as at the sides): 4215 x 2295 twips, 281 x 153 pixels.
-        s = shot()
-        left = next(x for x in range(WIDTH) if s.at(x, HEIGHT // 2) != background)
-        right = next(x for x in range(WIDTH - 1, 0, -1) if s.at(x, HEIGHT // 2) != background)
-        bottom = next(y for y in range(TASKBAR_TOP - 1, 0, -1) if s.at(WIDTH // 2, y) != background)
-        frame = (right - left + 1 - 281) // 2
-        client = (left + frame, bottom - frame - 153 + 1)
-        # optStep3: at 720, 240 in fraStep (120, 120), 615 x 255 twips.
-        xdo("mousemove", client[0] + (840 + 300) // 15, client[1] + (360 + 127) // 15, "click", 1)
-        time.sleep(0.5)
+        # Alt+S, the frame's access key, puts the focus on its first option;
+        # Right moves to and selects 3 %.
+        xdo("key", "alt+s")
+        time.sleep(0.3)
+        xdo("key", "Right")
+        time.sleep(0.3)
         xdo("key", "Return")
         want = "[BATTERY]\nWindow=True\nStep=3\nCount=7\nReserve=0\nTalk=False\n"
         seen = [b""]
@@ -387,7 +382,7 @@ def main():
             wait_for("the settings saved", saved, timeout=5)
         except Failure:
             raise Failure("%s.ini holds %r" % (name, seen[0]))
-        note("条件設定, a click on 3%%, Enter: %s.ini holds Step=3 and the other four keys, the key that "
+        note("条件設定, Alt+S, Right, Enter: %s.ini holds Step=3 and the other four keys, the key that "
              "was there kept in its place." % name)
 
         data = open(log_file, "rb").read()
