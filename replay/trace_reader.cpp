@@ -25,6 +25,8 @@ bool TraceReader::Open(const std::string& path, std::string& message) {
         message = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
+    // Standard input may be a file part read already: the trace starts here.
+    start_ = os::RegularFileSize(fd_) >= 0 ? os::FileOffset(fd_) : -1;
     return true;
 }
 
@@ -94,10 +96,10 @@ TraceReader::Result TraceReader::Next(TraceTick& tick, std::string& message) {
     }
 }
 
-bool TraceReader::CanRewind() const { return os::RegularFileSize(fd_) >= 0; }
+bool TraceReader::CanRewind() const { return start_ >= 0; }
 
 bool TraceReader::Rewind() {
-    if (!os::RewindFile(fd_)) return false;
+    if (start_ < 0 || !os::SeekFile(fd_, start_)) return false;
     begin_ = filled_ = 0;
     end_ = false;
     readErrno_ = 0;
