@@ -123,10 +123,14 @@ def inner(opts):
         def in_order(found):
             return found["imgBattery"][0] > found["img80_5"][0]
 
-        kelvo_env = {"QT_QPA_PLATFORM": "wayland"} if opts.variant == "wayland" else \
-            {"QT_QPA_PLATFORM": "xcb", "DISPLAY": ":0"}
+        kelvo_env = {"QT_QPA_PLATFORM": "wayland"}
         if opts.variant == "xwayland":
-            e2e.wait_for("Xwayland", lambda: os.path.exists("/tmp/.X11-unix/X0"), timeout=10)
+            # Its display number skips those whose lock files other X
+            # servers hold in the shared /tmp.
+            sock = e2e.wait_for("Xwayland", lambda: next(
+                (n for n in os.listdir("/tmp/.X11-unix") if re.fullmatch(r"X\d+", n)), None), timeout=10)
+            kelvo_env = {"QT_QPA_PLATFORM": "xcb", "DISPLAY": ":" + sock[1:]}
+            env["KELVO_XWAYLAND_DISPLAY"] = kelvo_env["DISPLAY"]
             time.sleep(0.5)
         kelvo = spawn([opts.kelvo], "kelvo.log", kelvo_env)
         time.sleep(hm.LATE)
@@ -198,7 +202,7 @@ def inner(opts):
         menu_ok = row["menu"] == "beside the icon"
         # Closed by a press elsewhere (or Esc).
         if xwayland:
-            run_(["xdotool", "key", "Escape"], {"DISPLAY": ":0"})
+            run_(["xdotool", "key", "Escape"], {"DISPLAY": env["KELVO_XWAYLAND_DISPLAY"]})
         else:
             pointer("click", 400, 500)
         time.sleep(1.0)
