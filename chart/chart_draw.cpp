@@ -2,7 +2,6 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -358,12 +357,6 @@ bool RenderChart(const ChartData& data, ChartSize size, ChartFormat format, std:
     }
     if (format == ChartFormat::Svg) AddSvgDescription(bytes, data, ComputeScales(data, size));
     return true;
-}
-
-void ReleaseChartFonts() {
-    pango_cairo_font_map_set_default(nullptr);
-    cairo_debug_reset_static_data();
-    FcFini();
 }
 
 }  // namespace kelvo

@@ -37,9 +37,4 @@ ChartScales ComputeScales(const ChartData& data, ChartSize size);
 // The whole file's bytes; false with a message when cairo fails.
 bool RenderChart(const ChartData& data, ChartSize size, ChartFormat format, std::string& bytes, std::string& message);
 
-// Frees the font caches pango, cairo and fontconfig keep for the life of
-// the process, so that a leak checker sees only real leaks. Call it last:
-// no text can be drawn after it.
-void ReleaseChartFonts();
-
 }  // namespace kelvo

@@ -163,7 +163,6 @@ int main(int argc, char** argv) {
 
     std::string bytes;
     const bool drawn = kelvo::RenderChart(data, size, format, bytes, message);
-    kelvo::ReleaseChartFonts();
     if (!drawn || !WriteAtomically(output, bytes, message)) {
         std::fprintf(stderr, "kelvo-chart: %s\n", message.c_str());
         return 1;

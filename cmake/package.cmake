@@ -39,6 +39,13 @@ endfunction()
 # the program's --help.
 function(kelvo_install_program target page)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripped install (the package's) also drops the compilers' notes, as
+  # Debian's own packaging does.
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
   get_filename_component(source ${page} ABSOLUTE)
   get_filename_component(name ${page} NAME)
   set(packed ${CMAKE_BINARY_DIR}/man/${name}.gz)

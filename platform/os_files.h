@@ -33,8 +33,10 @@ std::int64_t RegularFileSize(int fd);
 long WriteSome(int fd, const char* data, std::size_t size);
 long ReadSome(int fd, char* data, std::size_t size);
 bool TruncateTo(int fd, std::int64_t size);
-// Back to the first byte of an open regular file.
-bool RewindFile(int fd);
+// Where an open regular file is read or written next, or -1; and a move
+// back (or on) to such a place.
+std::int64_t FileOffset(int fd);
+bool SeekFile(int fd, std::int64_t offset);
 // `path` names the open file `fd` (under this name or any other).
 bool SameFile(int fd, const std::string& path);
 int CloseFile(int fd);

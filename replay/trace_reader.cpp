@@ -25,6 +25,8 @@ bool TraceReader::Open(const std::string& path, std::string& message) {
         message = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
+    // Standard input may be a file part read already: the trace starts here.
+    start_ = os::RegularFileSize(fd_) >= 0 ? os::FileOffset(fd_) : -1;
     return true;
 }
 
@@ -46,7 +48,22 @@ TraceReader::Result TraceReader::Refuse(const std::string& what, std::string& me
 }
 
 TraceReader::Result TraceReader::Next(TraceTick& tick, std::string& message) {
+    std::string what;
     for (;;) {
+        // Most lines lie whole in the buffer: they are parsed where they are.
+        if (begin_ < filled_) {
+            const std::string_view rest(buffer_.data() + begin_, filled_ - begin_);
+            const std::size_t lf = rest.find('\n');
+            if (lf != std::string_view::npos && lf <= kMaxLineBytes + 1) {
+                begin_ += lf + 1;
+                ++lineNumber_;
+                switch (ParseTraceLine(rest.substr(0, lf), tick, what)) {
+                    case TraceLine::Tick: return Result::Tick;
+                    case TraceLine::Skipped: continue;
+                    case TraceLine::Bad: return Refuse(what, message);
+                }
+            }
+        }
         line_.clear();
         bool comment = false, complete = false;
         while (!complete) {
@@ -70,7 +87,6 @@ TraceReader::Result TraceReader::Next(TraceTick& tick, std::string& message) {
         }
         if (!complete && line_.empty() && !comment) return Result::End;
         ++lineNumber_;
-        std::string what;
         switch (ParseTraceLine(line_, tick, what)) {
             case TraceLine::Tick: return Result::Tick;
             case TraceLine::Skipped: break;
@@ -80,10 +96,10 @@ TraceReader::Result TraceReader::Next(TraceTick& tick, std::string& message) {
     }
 }
 
-bool TraceReader::CanRewind() const { return os::RegularFileSize(fd_) >= 0; }
+bool TraceReader::CanRewind() const { return start_ >= 0; }
 
 bool TraceReader::Rewind() {
-    if (!os::RewindFile(fd_)) return false;
+    if (start_ < 0 || !os::SeekFile(fd_, start_)) return false;
     begin_ = filled_ = 0;
     end_ = false;
     readErrno_ = 0;

@@ -41,6 +41,7 @@ private:
 
     std::string name_;
     int fd_ = -1;
+    std::int64_t start_ = -1;  // where a file's trace starts; -1: not a file
     bool ownFd_ = false;
     bool end_ = false;
     int readErrno_ = 0;

@@ -58,7 +58,11 @@ long ReadSome(int fd, char* data, std::size_t size) {
 
 bool TruncateTo(int fd, std::int64_t size) { return ::ftruncate(fd, static_cast<off_t>(size)) == 0; }
 
-bool RewindFile(int fd) { return ::lseek(fd, 0, SEEK_SET) == 0; }
+std::int64_t FileOffset(int fd) { return static_cast<std::int64_t>(::lseek(fd, 0, SEEK_CUR)); }
+
+bool SeekFile(int fd, std::int64_t offset) {
+    return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
 
 bool SameFile(int fd, const std::string& path) {
     struct stat open {}, named {};

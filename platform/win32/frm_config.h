@@ -17,6 +17,8 @@ public:
 
     void Load() override;
     void Command(int id, int notification) override;
+    // No control box: only its two buttons, or Enter and Esc, close it.
+    bool ClosesFromItsFrame() const override { return false; }
 
     ConfigSelection Selection() const;
 

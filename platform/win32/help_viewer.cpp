@@ -94,7 +94,10 @@ std::string HelpHtmlToText(std::string_view html) {
     }
     std::size_t start = 0;
     while (start < tidy.size() && (tidy[start] == '\r' || tidy[start] == '\n' || tidy[start] == ' ')) ++start;
-    return tidy.substr(start);
+    std::string text = tidy.substr(start);
+    // One line end at the end.
+    while (text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n\r\n") == 0) text.resize(text.size() - 2);
+    return text;
 }
 
 HelpViewer::~HelpViewer() {

@@ -53,7 +53,9 @@ long ReadSome(int fd, char* data, std::size_t size) {
 
 bool TruncateTo(int fd, std::int64_t size) { return ::_chsize_s(fd, size) == 0; }
 
-bool RewindFile(int fd) { return ::_lseeki64(fd, 0, SEEK_SET) == 0; }
+std::int64_t FileOffset(int fd) { return ::_lseeki64(fd, 0, SEEK_CUR); }
+
+bool SeekFile(int fd, std::int64_t offset) { return ::_lseeki64(fd, offset, SEEK_SET) == offset; }
 
 bool SameFile(int fd, const std::string& path) {
     BY_HANDLE_FILE_INFORMATION open {}, named {};

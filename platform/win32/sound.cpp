@@ -91,13 +91,16 @@ struct SoundPlayer::Call {
     ~Call() { ::CloseHandle(done); }
 };
 
+bool SoundPlayer::SystemPlay(const std::string& path, const std::vector<unsigned char>& wave) {
+    const BOOL ok = path.empty() ? ::PlaySoundA(reinterpret_cast<LPCSTR>(wave.data()), nullptr,
+                                                SND_MEMORY | SND_SYNC | SND_NODEFAULT)
+                                 : ::PlaySoundA(path.c_str(), nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT);
+    return ok != FALSE;
+}
+
 SoundOutcome SoundPlayer::Run(std::shared_ptr<Call> call, double limitSeconds) {
-    std::thread([call, stuck = stuck_] {
-        const BOOL ok = call->path.empty()
-                            ? ::PlaySoundA(reinterpret_cast<LPCSTR>(call->wave.data()), nullptr,
-                                           SND_MEMORY | SND_SYNC | SND_NODEFAULT)
-                            : ::PlaySoundA(call->path.c_str(), nullptr, SND_FILENAME | SND_SYNC | SND_NODEFAULT);
-        call->ok = ok != FALSE;
+    std::thread([call, stuck = stuck_, play = play_] {
+        call->ok = play(call->path, call->wave);
         ::SetEvent(call->done);
         stuck->store(false);
     }).detach();
@@ -116,7 +119,7 @@ SoundOutcome SoundPlayer::Play(const std::string& ansiPath) {
     if (ansiPath.empty()) {
         call->wave = chime_;
         const WaveLength length = WaveFileLength(chime_.data(), chime_.size());
-        const SoundOutcome r = Run(call, length.seconds + kMarginSeconds);
+        const SoundOutcome r = Run(call, length.seconds + margin_);
         return r == SoundOutcome::PlayedFile ? SoundOutcome::PlayedChime : r;
     }
     // The length from the file's own header; only its head is read.
@@ -126,7 +129,7 @@ SoundOutcome SoundPlayer::Play(const std::string& ansiPath) {
     head.resize(static_cast<std::size_t>(in.gcount()));
     const WaveLength length = WaveFileLength(head.data(), head.size());
     call->path = ansiPath;
-    return Run(call, (length.known ? length.seconds : kUnknownLengthSeconds) + kMarginSeconds);
+    return Run(call, (length.known ? length.seconds : kUnknownLengthSeconds) + margin_);
 }
 
 }  // namespace kelvo::win32

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,14 @@ public:
     static constexpr double kMarginSeconds = 2.0;
     static constexpr double kUnknownLengthSeconds = 30.0;
 
+    // One synchronous play: a file by name, or a WAVE file in memory when
+    // the name is empty; true when it played. PlaySoundA by default.
+    using PlayCall = std::function<bool(const std::string& path, const std::vector<unsigned char>& wave)>;
+    static bool SystemPlay(const std::string& path, const std::vector<unsigned char>& wave);
+
+    explicit SoundPlayer(PlayCall play = SystemPlay, double marginSeconds = kMarginSeconds)
+        : play_(std::move(play)), margin_(marginSeconds) {}
+
     // `path` is the file found for the name, "" when none was found.
     SoundOutcome Play(const std::string& ansiPath);
 
@@ -42,6 +51,8 @@ private:
     struct Call;
     SoundOutcome Run(std::shared_ptr<Call> call, double limitSeconds);
 
+    PlayCall play_;
+    double margin_;
     std::vector<unsigned char> chime_ = ChimeWave();
     std::shared_ptr<std::atomic<bool>> stuck_ = std::make_shared<std::atomic<bool>>(false);
 };

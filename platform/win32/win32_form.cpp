@@ -80,6 +80,16 @@ LRESULT CALLBACK Win32Form::Procedure(::HWND window, UINT message, WPARAM wParam
                 if (focus != nullptr) ::SetFocus(focus);
             }
             return 0;
+        case WM_NEXTDLGCTL: {
+            // The dialog manager moves the focus with this message, for the
+            // access key of a frame or label among others; only a dialog
+            // box's own window procedure would answer it.
+            if (!form->IsDialogLike()) break;
+            ::HWND target = LOWORD(lParam) != 0 ? reinterpret_cast<::HWND>(wParam)
+                                                : ::GetNextDlgTabItem(window, ::GetFocus(), wParam != 0);
+            if (target != nullptr) ::SetFocus(target);
+            return 0;
+        }
         case WM_MOUSEMOVE:
             // Also the time icon's callback (its message is 512): the mouse
             // message in lParam's low word, as pixels of X.

@@ -35,6 +35,8 @@ public:
     virtual void Timer(UINT_PTR /*id*/) {}
     // Tab, Enter, Esc and access keys work as in a dialog box.
     virtual bool IsDialogLike() const { return true; }
+    // Whether a close request from the window (close box, Alt+F4) unloads it.
+    virtual bool ClosesFromItsFrame() const { return true; }
 
     // Outer size (frame and title bar included), in twips.
     double OuterWidthTwips() const;

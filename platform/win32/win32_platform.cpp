@@ -153,28 +153,29 @@ float Win32Platform::Timer() {
     return static_cast<float>(now.wHour * 3600 + now.wMinute * 60 + now.wSecond + now.wMilliseconds / 1000.0);
 }
 
+// The system's record of its first version, all but the tip.
+template <typename Record>
+Record SystemRecord(const NOTIFYICONDATA& data, const IconCache& icons, DWORD size) {
+    Record record{};
+    record.cbSize = size;
+    record.hWnd = FromEngine(data.hWnd);
+    record.uID = data.uID;
+    record.uFlags = data.uFlags;
+    record.uCallbackMessage = data.uCallbackMessage;
+    record.hIcon = icons.Icon(data.hIcon);
+    return record;
+}
+
 void Win32Platform::Shell_NotifyIconA(std::uint32_t message, const NOTIFYICONDATA& data) {
     if (AnsiMatches()) {
-        NOTIFYICONDATAA record{};
-        record.cbSize = NOTIFYICONDATAA_V1_SIZE;
-        record.hWnd = FromEngine(data.hWnd);
-        record.uID = data.uID;
-        record.uFlags = data.uFlags;
-        record.uCallbackMessage = data.uCallbackMessage;
-        record.hIcon = icons_.Icon(data.hIcon);
+        NOTIFYICONDATAA record = SystemRecord<NOTIFYICONDATAA>(data, icons_, NOTIFYICONDATAA_V1_SIZE);
         std::memcpy(record.szTip, data.szTip, sizeof data.szTip);
         record.szTip[sizeof data.szTip - 1] = '\0';
         ::Shell_NotifyIconA(message, &record);
         return;
     }
     // A system code page the engine does not write: the tip goes as UTF-16.
-    NOTIFYICONDATAW record{};
-    record.cbSize = NOTIFYICONDATAW_V1_SIZE;
-    record.hWnd = FromEngine(data.hWnd);
-    record.uID = data.uID;
-    record.uFlags = data.uFlags;
-    record.uCallbackMessage = data.uCallbackMessage;
-    record.hIcon = icons_.Icon(data.hIcon);
+    NOTIFYICONDATAW record = SystemRecord<NOTIFYICONDATAW>(data, icons_, NOTIFYICONDATAW_V1_SIZE);
     const std::wstring tip = Wide(FromAnsi(TipBytes(data), ansiCodePage));
     std::wcsncpy(record.szTip, tip.c_str(), 63);
     ::Shell_NotifyIconW(message, &record);
@@ -230,7 +231,8 @@ void Win32Platform::LoadForm(FormId form) {
     f->onMessage = [this, form](UINT message, WPARAM, LPARAM, LRESULT& result) {
         switch (message) {
             case WM_CLOSE:
-                UnloadFormFor(form, kUnloadReasonFormControlMenu);
+                if (Form(form) != nullptr && Form(form)->ClosesFromItsFrame())
+                    UnloadFormFor(form, kUnloadReasonFormControlMenu);
                 result = 0;
                 return true;
             case WM_QUERYENDSESSION:

@@ -6,3 +6,8 @@ gtest_discover_tests(kelvo_chart_tests DISCOVERY_TIMEOUT 30)
 
 add_test(NAME chart_cli COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/chart_cli_test.py $<TARGET_FILE:kelvo-chart>
          $<TARGET_FILE:kelvo-replay>)
+# fontconfig's caches live as long as the process; freeing them by hand
+# (cairo_debug_reset_static_data, FcFini) asserts when pango still holds a
+# font, so the leak checker is told about them instead.
+set_tests_properties(chart_cli PROPERTIES
+                     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/lsan.supp:print_suppressions=0")

@@ -47,6 +47,10 @@ sample="$src/replay/samples/discharge-charge.csv"
 "$replay" --talk --window --log "$tmp/pipe.log" - <"$sample" | cat >"$tmp/pipe.out" || fail "sample pipe"
 cmp -s "$tmp/file.out" "$tmp/pipe.out" || fail "sample: file and pipe answers differ"
 cmp -s "$tmp/file.log" "$tmp/pipe.log" || fail "sample: file and pipe logs differ"
+# Standard input a file with its first line read already: the trace is the rest.
+{ printf '1,0,300\n'; cat "$sample"; } >"$tmp/headed.csv"
+{ read -r _; "$replay" --talk --window -; } <"$tmp/headed.csv" >"$tmp/rest.out" || fail "rest of a file"
+cmp -s "$tmp/file.out" "$tmp/rest.out" || fail "rest of a file: the answer differs"
 
 # A log onto the trace would delete it: refused, by whatever name.
 cp "$sample" "$tmp/trace.csv"

@@ -98,6 +98,12 @@ def longest_gap(moments):
     return max((b - a for a, b in zip(moments, moments[1:])), default=0.0)
 
 
+def held(moments, sound_opened):
+    """From the sound file's opening to the next tick: how long the sound
+    held the program up."""
+    return min((t for t in moments if t > sound_opened), default=float("inf")) - sound_opened
+
+
 def write_tone(path, seconds, frequency):
     with wave.open(path, "wb") as w:
         w.setnchannels(1)
@@ -238,9 +244,10 @@ def main():
         moments = ticks(events, battery, started - 1.5, time.monotonic())
         gap = longest_gap(moments)
         after = [t for t in moments if t > stopped + SOUND_SECONDS + 1.5]
-        note("Server stopped 0.5 s into a %.0f s sound: the longest gap between ticks was %.2f s; "
-             "%d ticks came in the %.1f s after it." % (SOUND_SECONDS, gap, len(after),
-                                                        time.monotonic() - stopped - SOUND_SECONDS - 1.5))
+        note("Server stopped 0.5 s into a %.0f s sound: the sound held the program %.2f s, the longest "
+             "gap between ticks was %.2f s; %d ticks came in the %.1f s after it." %
+             (SOUND_SECONDS, held(moments, started), gap, len(after),
+              time.monotonic() - stopped - SOUND_SECONDS - 1.5))
         if gap > GAP_LIMIT or len(after) < 2:
             raise e2e.Failure("the ticks did not go on (longest gap %.2f s, %d ticks after)" % (gap, len(after)))
 
@@ -248,11 +255,12 @@ def main():
         # connect.
         plugged = time.monotonic()
         e2e.write_battery(power, True, 84)
-        sound_started("ACPOWER.WAV", plugged)
+        opened = sound_started("ACPOWER.WAV", plugged)
         time.sleep(5.0)
         moments = ticks(events, battery, plugged - 1.5, time.monotonic())
         gap = longest_gap(moments)
-        note("Server stopped before a sound: the longest gap between ticks was %.2f s." % gap)
+        note("Server stopped before a sound: the sound held the program %.2f s, the longest gap between "
+             "ticks was %.2f s." % (held(moments, opened), gap))
         if gap > CONNECT_GAP_LIMIT:
             raise e2e.Failure("a sound on a stopped server held the tick %.2f s" % gap)
 

@@ -7,3 +7,17 @@ add_test(NAME wine_end_to_end
                  --kelvo $<TARGET_FILE:kelvo> --help-file ${CMAKE_SOURCE_DIR}/res/help/KELVO.HLP
                  --res ${CMAKE_SOURCE_DIR}/res --wine-run ${CMAKE_SOURCE_DIR}/scripts/wine-run)
 set_tests_properties(wine_end_to_end PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+
+# The Win32 platform's own parts on wine's real Windows API.
+add_executable(kelvo_win32_tests ${CMAKE_CURRENT_LIST_DIR}/win32_test.cpp)
+target_link_libraries(kelvo_win32_tests PRIVATE kelvo_win32 GTest::gtest_main)
+target_compile_definitions(kelvo_win32_tests PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+gtest_discover_tests(kelvo_win32_tests DISCOVERY_TIMEOUT 60)
+
+# kelvo.exe with the sound server stopped in the middle of a sound (about
+# 16 s): the guard lets the tick go on. Skipped (77) without PulseAudio,
+# Xvfb or a mount namespace.
+add_test(NAME wine_stalled_sound
+         COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/wine_stalled_sound.py
+                 --kelvo $<TARGET_FILE:kelvo> --wine-run ${CMAKE_SOURCE_DIR}/scripts/wine-run)
+set_tests_properties(wine_stalled_sound PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

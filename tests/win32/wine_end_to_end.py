@@ -11,8 +11,8 @@ and checked from screenshots and from the files the program writes:
   the tray pictures pixel for pixel, on battery with and without an
   estimate; the tip; the menu on a left press and nothing on a right press;
   the log started from frmStart, written in CP932 with CR LF line ends; the
-  three alert windows around the centre of the screen; frmConfig changed
-  with its access key and saved to kelvo.ini; Quit ending the program and
+  5-minute alert window at the centre of the screen; frmConfig changed
+  with its access key and saved to its INI file; Quit ending the program and
   taking both icons with it.
 
 Wine is not Windows. What it does differently is left unchecked here and
@@ -62,7 +62,8 @@ class Screen:
     def save(self, path, crop=None, scale=None):
         args = ["convert", "ppm:-"]
         if crop:
-            args += ["-crop", "%dx%d+%d+%d" % crop, "+repage"]
+            x, y, w, h = crop
+            args += ["-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage"]
         if scale:
             args += ["-scale", scale]
         subprocess.run(args + [path], input=self.ppm, check=True)
@@ -259,7 +260,7 @@ def main():
                        timeout=5, step=0.25)
         note("Pointing at the time icon shows its tip.")
         if opts.shots:
-            tip.save(os.path.join(opts.shots, "windows-tray.png"), (300, 70, WIDTH - 300, HEIGHT - 70), "200%")
+            tip.save(os.path.join(opts.shots, "windows-tray.png"), (WIDTH - 220, HEIGHT - 50, 220, 50), "200%")
         xdo("mousemove", 200, 200)
         time.sleep(1.0)
         rest = shot()
@@ -306,14 +307,14 @@ def main():
         s = open_menu()
         note("Left press on the time icon opens the menu.")
         if opts.shots:
-            s.save(os.path.join(opts.shots, "windows-menu.png"), (WIDTH - 300, HEIGHT - 260, 300, 260), "200%")
+            s.save(os.path.join(opts.shots, "windows-menu.png"), (WIDTH - 150, HEIGHT - 140, 150, 140), "200%")
 
         # Logging from frmStart: Enter presses Start, Enter closes the message.
         choose(0)
         focused("Kelvo・ﾛｸﾞ")
         if opts.shots:
             time.sleep(0.5)
-            shot().save(os.path.join(opts.shots, "windows-start.png"), (200, 200, 400, 200), "200%")
+            shot().save(os.path.join(opts.shots, "windows-start.png"), (260, 250, 280, 100), "200%")
         xdo("key", "Return")
         log_file = os.path.join(app, "KELVO.LOG")
         wait_for("KELVO.LOG", lambda: os.path.exists(log_file), timeout=5)
@@ -340,7 +341,7 @@ def main():
              "(only the most urgent warning is given) with its upper right corner at the centre of the "
              "screen, to the pixel.")
         if opts.shots:
-            s.save(os.path.join(opts.shots, "windows-alert.png"), (200, 250, 300, 150), "200%")
+            s.save(os.path.join(opts.shots, "windows-alert.png"), (240, 290, 170, 95), "200%")
         minutes = [m for m in range(10) if find_picture(s, picture("imgMinute_%02d" % m), tray)]
         if not minutes or not find_picture(s, picture("img20_0"), tray):
             s.save(os.path.join(work, "failed.png"))
@@ -363,18 +364,13 @@ def main():
         focused("Kelvo設定")
         if opts.shots:
             time.sleep(0.5)
-            shot().save(os.path.join(opts.shots, "windows-config.png"), (200, 180, 400, 220), "200%")
-        # The client area from the window's outer edges (the frame is as wide
-        # at the bottom as at the sides): 4215 x 2295 twips, 281 x 153 pixels.
-        s = shot()
-        left = next(x for x in range(WIDTH) if s.at(x, HEIGHT // 2) != background)
-        right = next(x for x in range(WIDTH - 1, 0, -1) if s.at(x, HEIGHT // 2) != background)
-        bottom = next(y for y in range(TASKBAR_TOP - 1, 0, -1) if s.at(WIDTH // 2, y) != background)
-        frame = (right - left + 1 - 281) // 2
-        client = (left + frame, bottom - frame - 153 + 1)
-        # optStep3: at 720, 240 in fraStep (120, 120), 615 x 255 twips.
-        xdo("mousemove", client[0] + (840 + 300) // 15, client[1] + (360 + 127) // 15, "click", 1)
-        time.sleep(0.5)
+            shot().save(os.path.join(opts.shots, "windows-config.png"), (250, 205, 300, 190), "200%")
+        # Alt+S, the frame's access key, puts the focus on its first option;
+        # Right moves to and selects 3 %.
+        xdo("key", "alt+s")
+        time.sleep(0.3)
+        xdo("key", "Right")
+        time.sleep(0.3)
         xdo("key", "Return")
         want = "[BATTERY]\nWindow=True\nStep=3\nCount=7\nReserve=0\nTalk=False\n"
         seen = [b""]
@@ -386,7 +382,7 @@ def main():
             wait_for("the settings saved", saved, timeout=5)
         except Failure:
             raise Failure("%s.ini holds %r" % (name, seen[0]))
-        note("条件設定, a click on 3%%, Enter: %s.ini holds Step=3 and the other four keys, the key that "
+        note("条件設定, Alt+S, Right, Enter: %s.ini holds Step=3 and the other four keys, the key that "
              "was there kept in its place." % name)
 
         data = open(log_file, "rb").read()
