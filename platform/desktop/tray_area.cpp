@@ -245,7 +245,34 @@ void TrayArea::RegisterItems() {
         }
         icon.item->SetLargestPixmap(largestPixmap_);
     }
-    RegisterNext(std::move(ids), ++generation_);
+    WhenHostIsThere(std::move(ids), ++generation_, 0);
+}
+
+void TrayArea::WhenHostIsThere(std::vector<std::uint32_t> ids, unsigned generation, int attempt) {
+    // A watcher that has just come lists items to its host as they arrive
+    // once the host is there, but hands a host that comes later the list,
+    // in an order of its own: register once its host is there (or after
+    // a few seconds without one).
+    QDBusMessage get = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto* pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(get, 1000), &context_);
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished, &context_,
+                     [this, ids = std::move(ids), generation, attempt](QDBusPendingCallWatcher* done) mutable {
+                         done->deleteLater();
+                         if (generation != generation_) return;
+                         const QDBusMessage reply = done->reply();
+                         const bool there = reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
+                                            qvariant_cast<QDBusVariant>(reply.arguments().first()).variant().toBool();
+                         if (there || attempt >= 15) {
+                             RegisterNext(std::move(ids), generation);
+                             return;
+                         }
+                         QTimer::singleShot(200, &context_, [this, ids = std::move(ids), generation, attempt]() mutable {
+                             WhenHostIsThere(std::move(ids), generation, attempt + 1);
+                         });
+                     });
 }
 
 void TrayArea::RegisterNext(std::vector<std::uint32_t> ids, unsigned generation) {

@@ -88,6 +88,7 @@ private:
     void Apply(Icon& icon, const NOTIFYICONDATA& data, bool adding);
     void MoveTo(TrayHost host);
     void RegisterItems();
+    void WhenHostIsThere(std::vector<std::uint32_t> ids, unsigned generation, int attempt);
     void RegisterNext(std::vector<std::uint32_t> ids, unsigned generation);
     void DockXEmbed();
     void CheckXEmbedOrder(unsigned generation, int attempt);

@@ -48,10 +48,15 @@ add_test(NAME desktop_hosts
                  --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
                  --report ${CMAKE_CURRENT_BINARY_DIR}/desktop_hosts.md
                  --shots ${CMAKE_CURRENT_BINARY_DIR}/host-shots)
+add_test(NAME desktop_sway
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/sway_host.py
+                 --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
+                 --report ${CMAKE_CURRENT_BINARY_DIR}/desktop_sway.md
+                 --shots ${CMAKE_CURRENT_BINARY_DIR}/host-shots)
 add_test(NAME desktop_foreground
          COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/on_desktop.py
                  -- $<TARGET_FILE:kelvo_foreground_tests>)
-set_tests_properties(desktop_end_to_end desktop_status_notifier desktop_foreground desktop_hosts PROPERTIES
+set_tests_properties(desktop_end_to_end desktop_status_notifier desktop_foreground desktop_hosts desktop_sway PROPERTIES
                      SKIP_RETURN_CODE 77 TIMEOUT 180)
 set_tests_properties(desktop_qt desktop_foreground PROPERTIES
                      ENVIRONMENT "LSAN_OPTIONS=suppressions=${desktop_tests_dir}/lsan.supp")
