@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvo::os {
 
@@ -56,7 +57,21 @@ std::string FollowLinks(const std::string& path);
 bool ReplaceWholeFile(const std::string& path, std::string_view text);
 int ProcessId();
 
-// Standard input and output carry bytes as they are.
+// Standard input, output and error carry bytes as they are.
 void UseBinaryStdio();
+
+// The command line in UTF-8, as main's argc and argv. Windows hands a
+// narrow main its arguments in the ANSI code page; they are taken again
+// from the wide command line there. Elsewhere argv is used as it is.
+class Arguments {
+public:
+    Arguments(int argc, char** argv);
+    int Count() const { return static_cast<int>(pointers_.size()) - 1; }
+    char** Values() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> values_;
+    std::vector<char*> pointers_;  // ends with nullptr
+};
 
 }  // namespace kelvo::os

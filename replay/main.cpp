@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     // The output is JSON Lines with LF ends on every system.
     kelvo::os::UseBinaryStdio();
+    kelvo::os::Arguments arguments(argc, argv);
+    argc = arguments.Count();
+    argv = arguments.Values();
     kelvo::ReplayOptions options;
     kelvo::ReplayRequests requests;
     const std::string usageError = kelvo::ParseReplayArguments(argc, argv, options, requests);

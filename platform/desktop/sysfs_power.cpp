@@ -65,6 +65,14 @@ int OpenKernelUevents() {
     return fd;
 }
 
+// The length of text without the newline (and any blanks) it ends in.
+std::size_t WithoutTrailingSpace(const char* text, std::size_t length) {
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == ' ' || text[length - 1] == '\t' ||
+                          text[length - 1] == '\r'))
+        --length;
+    return length;
+}
+
 void CloseFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -155,11 +163,7 @@ bool SysfsPower::ReadOnce(std::string_view supply, std::string_view name) {
     ::close(fd);
     // An attribute that fills the whole buffer is not one we know.
     if (n < 0 || static_cast<std::size_t>(n) >= text_.size()) return false;
-    std::size_t len = static_cast<std::size_t>(n);
-    while (len > 0 && (text_[len - 1] == '\n' || text_[len - 1] == ' ' || text_[len - 1] == '\t' ||
-                       text_[len - 1] == '\r'))
-        --len;
-    textLength_ = len;
+    textLength_ = WithoutTrailingSpace(text_.data(), static_cast<std::size_t>(n));
     return true;
 }
 
@@ -249,11 +253,7 @@ bool SysfsPower::ReadText(Supply& supply, Attribute attribute) {
     if (fd == kByPath) return true;
     // An attribute that fills the whole buffer is not one we know.
     if (static_cast<std::size_t>(n) >= text_.size()) return false;
-    std::size_t len = static_cast<std::size_t>(n);
-    while (len > 0 && (text_[len - 1] == '\n' || text_[len - 1] == ' ' || text_[len - 1] == '\t' ||
-                       text_[len - 1] == '\r'))
-        --len;
-    textLength_ = len;
+    textLength_ = WithoutTrailingSpace(text_.data(), static_cast<std::size_t>(n));
     return true;
 }
 

@@ -148,4 +148,9 @@ int ProcessId() { return static_cast<int>(::getpid()); }
 
 void UseBinaryStdio() {}
 
+Arguments::Arguments(int argc, char** argv) : values_(argv, argv + argc) {
+    for (std::string& v : values_) pointers_.push_back(v.data());
+    pointers_.push_back(nullptr);
+}
+
 }  // namespace kelvo::os

@@ -6,6 +6,7 @@
 #include <process.h>
 #include <sys/stat.h>
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -114,6 +115,25 @@ int ProcessId() { return ::_getpid(); }
 void UseBinaryStdio() {
     ::_setmode(::_fileno(stdin), _O_BINARY);
     ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
+}
+
+Arguments::Arguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        values_.assign(argv, argv + argc);
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+            std::string value(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
+            if (n > 1) ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, value.data(), n, nullptr, nullptr);
+            values_.push_back(std::move(value));
+        }
+        ::LocalFree(wide);
+    }
+    for (std::string& v : values_) pointers_.push_back(v.data());
+    pointers_.push_back(nullptr);
 }
 
 }  // namespace kelvo::os

@@ -157,7 +157,7 @@ TEST(SysfsPower, ReadsFixtureFolders) {
         reader.Read(status);
         EXPECT_EQ(status.ACLineStatus, c.ac);
         EXPECT_EQ(status.BatteryLifePercent, c.percent);
-        // Reading again gives the same: nothing is kept from call to call.
+        // Reading again, from the attributes kept open, gives the same.
         SYSTEM_POWER_STATUS again;
         reader.Read(again);
         EXPECT_EQ(again.ACLineStatus, status.ACLineStatus);

@@ -21,3 +21,12 @@ add_test(NAME wine_stalled_sound
          COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/wine_stalled_sound.py
                  --kelvo $<TARGET_FILE:kelvo> --wine-run ${CMAKE_SOURCE_DIR}/scripts/wine-run)
 set_tests_properties(wine_stalled_sound PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+# kelvo-replay.exe as other programs see it, by the same script as on Linux:
+# the documented example, refusals on standard error, the logs' bytes.
+file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/kelvo-replay-under-wine
+     CONTENT "#!/bin/sh\nexec '${CMAKE_SOURCE_DIR}/scripts/wine-run' '$<TARGET_FILE:kelvo-replay>' \"$@\"\n"
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+add_test(NAME replay_cli_under_wine
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/replay_cli_test.sh ${CMAKE_CURRENT_BINARY_DIR}/kelvo-replay-under-wine
+                 ${CMAKE_SOURCE_DIR})
