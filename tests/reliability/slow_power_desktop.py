@@ -13,7 +13,9 @@ times a second, each answer timed.
 Checks, and reports: with every reading taking three seconds, the slowest
 answer stays well under a second (the reading waits on its own thread), the
 tip shows "cannot tell" while the reading is out, and once the attribute
-answers quickly again a later tick shows the real level.
+answers quickly again a later tick shows the real level; with a reading
+hanging, SIGTERM takes the items off the bus at once (the process itself
+lingers until the kernel lets the read go, as it would with a stuck driver).
 
 Exit 0 when all hold, 1 when one does not, 77 when a tool is missing or
 this is not root (mounting the file system needs it).
@@ -148,8 +150,28 @@ def main():
             f.write("0\n")
         e2e.wait_for("the tip at 83 %", lambda: "83%" in tip()[0], timeout=10)
         note("The attribute quick again: a later tick shows %s." % tip()[0])
-        kelvo.terminate()
-        kelvo.wait(timeout=10)
+
+        # A reading that hangs (ten seconds) when the program is told to close.
+        with open(delay, "w") as f:
+            f.write("10000\n")
+        time.sleep(1.5)
+        asked = time.monotonic()
+        kelvo.send_signal(signal.SIGTERM)
+
+        def items_left():
+            names = set(re.findall(r"'([^']*)'", sni.gdbus(
+                desk.env, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames")))
+            return [i for i in items if i[0] in names]
+        e2e.wait_for("the items to leave the bus", lambda: not items_left(), timeout=5)
+        gone = time.monotonic() - asked
+        # The kernel keeps the process until the stuck read returns.
+        kelvo.wait(timeout=15)
+        ended = time.monotonic() - asked
+        note("SIGTERM with a reading hanging: both items left the bus %.2f s later; the process itself "
+             "ended %.2f s later (exit status %d), once the kernel let the stuck read go." %
+             (gone, ended, kelvo.returncode))
+        if gone > 2.5:
+            raise e2e.Failure("the items stayed %.2f s after SIGTERM with a reading hanging" % gone)
         ok = True
     except (e2e.Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired, OSError) as e:
         note("FAILED: %s (logs in %s)" % (e, work))
