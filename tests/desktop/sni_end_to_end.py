@@ -185,15 +185,19 @@ def main():
         e2e.write_battery(power, False, 84)
         desk.start_x()
 
-        r, w = os.pipe()
-        desk.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % w], "dbus.log",
-                   pass_fds=(w,))
-        os.close(w)
-        with os.fdopen(r) as f:
-            address = f.readline().strip()
-        if not address:
-            raise e2e.Failure("dbus-daemon gave no address")
-        desk.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        def start_bus(log):
+            r, w = os.pipe()
+            daemon = desk.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % w], log,
+                                pass_fds=(w,))
+            os.close(w)
+            with os.fdopen(r) as f:
+                address = f.readline().strip()
+            if not address:
+                raise e2e.Failure("dbus-daemon gave no address")
+            desk.env["DBUS_SESSION_BUS_ADDRESS"] = address
+            return daemon
+
+        start_bus("dbus.log")
 
         def start_watcher():
             w = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--watcher"],
@@ -339,6 +343,32 @@ def main():
         except e2e.Failure:
             raise e2e.Failure("items still on the bus after Quit: %s" % items_left())
         note("Quit: kelvo ended with exit status %d; both items left the bus." % kelvo.returncode)
+
+        # The session bus dies under the host: an XEmbed tray that comes
+        # then gets both icons.
+        bus = start_bus("dbus-2.log")
+        watcher = start_watcher()
+        kelvo_env["DBUS_SESSION_BUS_ADDRESS"] = desk.env["DBUS_SESSION_BUS_ADDRESS"]
+        kelvo = desk.spawn(prefix + ["sh", "-c", script, "sh", power, os.path.abspath(opts.kelvo)],
+                           "kelvo-2.log", env=kelvo_env, cwd=home)
+        if len(registrations(watcher)) < 2:
+            raise e2e.Failure("the second kelvo did not register its items")
+        bus.kill()
+        bus.wait()
+        watcher.kill()
+        time.sleep(1.0)
+        if shutil.which("trayer"):
+            desk.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                        "--height", "22", "--SetDockType", "true", "--transparent", "false"], "trayer.log")
+
+            def docked():
+                icons = [w for w in desk.windows() if '"kelvo"' in w[2] and w[3] <= 64 and w[6] < 30
+                         and desk.viewable(w[0])]
+                return icons if len(icons) == 2 else None
+            e2e.wait_for("both icons in the XEmbed tray after the bus died", docked, timeout=10)
+            note("The session bus died under the host: both icons docked in trayer, which came then.")
+        kelvo.terminate()
+        kelvo.wait(timeout=5)
         ok = True
     except (e2e.Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired, OSError) as e:
         note("FAILED: %s (logs in %s)" % (e, work))
