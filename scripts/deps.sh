@@ -7,7 +7,7 @@ kelvo_build_packages="build-essential cmake pkg-config libgtest-dev libgmock-dev
 kelvo_test_packages="xvfb xauth trayer openbox icewm xdotool x11-utils imagemagick
   tint2 xfce4-panel xfconf lxqt-panel sway waybar grim xwayland qt6-wayland dbus-x11 fonts-ipafont-gothic
   pulseaudio dbus-daemon dbus-bin libglib2.0-bin python3 python3-dbus python3-gi util-linux
-  clang libclang-rt-14-dev"
+  clang libclang-rt-14-dev libfuse3-dev fuse3"
 
 # scripts/package and the install test: the package's Depends, lintian, manual
 # pages, and PyXDG for openbox's XDG autostart.

@@ -15,6 +15,7 @@
 #include "platform/desktop/message_box.h"
 #include "platform/desktop/qt_text.h"
 #include "platform/desktop/screen_metrics.h"
+#include "platform/desktop/termination.h"
 #include "platform/desktop/tray_area.h"
 #include "platform/desktop/tray_pictures.h"
 #include "platform/desktop/x11_foreground.h"
@@ -176,6 +177,9 @@ void DesktopPlatform::EndProgram() {
         return;
     }
     std::fflush(nullptr);
+    // A thread stuck in the kernel (a power reading that never returns)
+    // would keep the connections, and with them the icons, past the end.
+    DropConnections();
     std::_Exit(0);
 }
 

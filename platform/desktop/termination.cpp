@@ -4,13 +4,30 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 namespace kelvo {
+
+namespace {
+
+// The record getdents64 fills in; glibc 2.36 has no wrapper for the call.
+struct linux_dirent64 {
+    std::uint64_t d_ino;
+    std::int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+}  // namespace
 
 namespace {
 
@@ -52,6 +69,30 @@ char NextByte(int fd, int timeoutMs) {
 }
 
 }  // namespace
+
+void DropConnections() {
+    const int folder = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    alignas(8) char entries[4096];
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, folder, entries, sizeof entries);
+        if (n <= 0) break;
+        for (long at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const linux_dirent64*>(entries + at);
+            at += e->d_reclen;
+            int fd = 0;
+            bool number = e->d_name[0] != '\0';
+            for (const char* c = e->d_name; *c != '\0'; ++c) {
+                if (*c < '0' || *c > '9') number = false;
+                fd = fd * 10 + (*c - '0');
+            }
+            struct stat st {};
+            if (number && fd != folder && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode))
+                ::shutdown(fd, SHUT_RDWR);
+        }
+    }
+    ::close(folder);
+}
 
 TerminationSignals::TerminationSignals(std::function<void()> onSignal, std::function<void()> interrupt,
                                        std::chrono::milliseconds grace)
@@ -97,6 +138,7 @@ void TerminationSignals::Watch() {
         static const char kNote[] = "kelvo: the program did not close in time; ended without it\n";
         const ssize_t written = ::write(2, kNote, sizeof kNote - 1);
         (void)written;
+        DropConnections();
         ::_exit(0);
     }
 }

@@ -22,6 +22,13 @@ class QSocketNotifier;
 
 namespace kelvo {
 
+// Ends every connection of the process (the X server's, the session
+// bus's, the sound server's) at once, as its end would. A thread stuck in a
+// read the kernel does not finish keeps a process, and so its connections,
+// alive past its end; the tray drops the icons only when the connections
+// go. Safe from any thread; it allocates nothing and takes no lock.
+void DropConnections();
+
 class TerminationSignals {
 public:
     // Calls `onSignal` from the event loop for each signal that arrives, and

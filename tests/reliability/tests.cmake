@@ -69,3 +69,18 @@ if(TARGET kelvo)
   set_tests_properties(stalled_sound_desktop stalled_sound_status_notifier PROPERTIES
                        SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()
+
+# The real tray program with a power-supply attribute that takes seconds to
+# read: the fake folder served by a FUSE file system of our own.
+find_package(PkgConfig QUIET)
+if(TARGET kelvo AND PKG_CONFIG_FOUND)
+  pkg_check_modules(KELVO_FUSE3 QUIET IMPORTED_TARGET fuse3)
+  if(KELVO_FUSE3_FOUND)
+    add_executable(slow_power_fs ${reliability_dir}/slow_power_fs.c)
+    target_link_libraries(slow_power_fs PRIVATE PkgConfig::KELVO_FUSE3)
+    add_test(NAME slow_power_desktop
+             COMMAND ${KELVO_SYSTEM_PYTHON} ${reliability_dir}/slow_power_desktop.py --kelvo $<TARGET_FILE:kelvo>
+                     --fs $<TARGET_FILE:slow_power_fs> --report ${CMAKE_CURRENT_BINARY_DIR}/slow_power_desktop.md)
+    set_tests_properties(slow_power_desktop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+  endif()
+endif()
