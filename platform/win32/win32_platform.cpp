@@ -167,6 +167,24 @@ Record SystemRecord(const NOTIFYICONDATA& data, const IconCache& icons, DWORD si
 }
 
 void Win32Platform::Shell_NotifyIconA(std::uint32_t message, const NOTIFYICONDATA& data) {
+    if (message == NIM_DELETE) {
+        shownIcons_.erase(data.uID);
+    } else {
+        NOTIFYICONDATA& shown = shownIcons_[data.uID];
+        if (message == NIM_ADD) shown = NOTIFYICONDATA{};
+        // A change carries only the fields its flags name.
+        shown.cbSize = data.cbSize;
+        shown.hWnd = data.hWnd;
+        shown.uID = data.uID;
+        shown.uFlags |= data.uFlags;
+        if (data.uFlags & NIF_MESSAGE) shown.uCallbackMessage = data.uCallbackMessage;
+        if (data.uFlags & NIF_ICON) shown.hIcon = data.hIcon;
+        if (data.uFlags & NIF_TIP) std::memcpy(shown.szTip, data.szTip, sizeof shown.szTip);
+    }
+    SendNotify(message, data);
+}
+
+void Win32Platform::SendNotify(std::uint32_t message, const NOTIFYICONDATA& data) {
     if (AnsiMatches()) {
         NOTIFYICONDATAA record = SystemRecord<NOTIFYICONDATAA>(data, icons_, NOTIFYICONDATAA_V1_SIZE);
         std::memcpy(record.szTip, data.szTip, sizeof data.szTip);
@@ -240,6 +258,11 @@ void Win32Platform::LoadForm(FormId form) {
                 result = TRUE;
                 return true;
             default:
+                if (message == taskbarCreated_ && form == FormId::frmKelvo) {
+                    for (const auto& [id, shown] : shownIcons_) SendNotify(NIM_ADD, shown);
+                    result = 0;
+                    return true;
+                }
                 return false;
         }
     };

@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <array>
+#include <map>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,6 +95,12 @@ private:
     // both mean the same code page; otherwise the wide calls are used.
     bool AnsiMatches() const { return ansiMatches_; }
     void NoteSaveFailed(std::string_view app);
+    void SendNotify(std::uint32_t message, const NOTIFYICONDATA& data);
+
+    // The icons shown now, by uID: added again when the task bar comes back
+    // (Explorer restarted), which forgets every icon it had.
+    std::map<std::uint32_t, NOTIFYICONDATA> shownIcons_;
+    UINT taskbarCreated_ = ::RegisterWindowMessageW(L"TaskbarCreated");
 
     AppInfo app_;
     ScreenMetrics screen_;
