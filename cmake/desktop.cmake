@@ -33,6 +33,7 @@ add_library(kelvo_desktop STATIC
   platform/desktop/desktop_platform.cpp
   platform/desktop/tray_area.cpp
   platform/desktop/sni_item.cpp
+  platform/desktop/sni_menu.cpp
   platform/desktop/menu_place.cpp
   platform/desktop/single_instance.cpp
   platform/desktop/tray_pictures.cpp

@@ -67,6 +67,9 @@ void FrmKelvo::Load() {
     window_.setWindowState(Qt::WindowNoState);
 
     MainFormLoad(engine_);
+    // On Wayland the host shows the menu: the program could not put it
+    // beside the icon.
+    platform_.Tray().MenuThroughHost(kTimeIconId, mnuKelvo_);
     timeup_.start();
 }
 

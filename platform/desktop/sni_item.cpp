@@ -154,6 +154,7 @@ StatusNotifierItem::StatusNotifierItem(QString id, QString title, int instance, 
 
 StatusNotifierItem::~StatusNotifierItem() {
     if (published_) {
+        if (menu_) connection_.unregisterObject(SniMenu::Path());
         connection_.unregisterObject(kItemPath);
         connection_.unregisterService(service_);
     }
@@ -169,6 +170,7 @@ bool StatusNotifierItem::Publish() {
     if (!connection_.isConnected()) return false;
     if (!connection_.registerService(service_)) return false;
     if (!connection_.registerVirtualObject(kItemPath, this)) return false;
+    if (menu_) connection_.registerVirtualObject(SniMenu::Path(), menu_.get());
     published_ = true;
     return true;
 }
@@ -176,6 +178,11 @@ bool StatusNotifierItem::Publish() {
 void StatusNotifierItem::SetPicture(const QImage& art) {
     art_ = art;
     Emit("NewIcon");
+}
+
+void StatusNotifierItem::ExportMenu(QMenu& menu) {
+    menu_ = std::make_unique<SniMenu>(menu);
+    if (published_) connection_.registerVirtualObject(SniMenu::Path(), menu_.get());
 }
 
 void StatusNotifierItem::SetLargestPixmap(int largest) {
@@ -201,9 +208,10 @@ QVariant StatusNotifierItem::Property(const QString& name) const {
     if (name == u"Title") return title_;
     if (name == u"Status") return QStringLiteral("Active");
     if (name == u"WindowId") return 0;
-    if (name == u"ItemIsMenu") return false;
-    // No exported menu: hosts send presses instead.
-    if (name == u"Menu") return QVariant::fromValue(QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")));
+    if (name == u"ItemIsMenu") return menu_ != nullptr;
+    // Without an exported menu hosts send presses instead.
+    if (name == u"Menu")
+        return QVariant::fromValue(QDBusObjectPath(menu_ ? SniMenu::Path() : QStringLiteral("/NO_DBUSMENU")));
     if (name == u"IconPixmap") return QVariant::fromValue(SniPixmapsOf(art_, largest_));
     if (name == u"OverlayIconPixmap" || name == u"AttentionIconPixmap")
         return QVariant::fromValue(QList<SniPixmap>{});

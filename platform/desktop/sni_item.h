@@ -11,6 +11,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+#include "platform/desktop/sni_menu.h"
+
+class QMenu;
 
 namespace kelvo {
 
@@ -39,6 +44,9 @@ public:
     void SetLargestPixmap(int largest);
     // Empty: no tip.
     void SetToolTip(const QString& text);
+    // The host shows this menu itself, on a primary press too; without
+    // one it hands presses on.
+    void ExportMenu(QMenu& menu);
 
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
@@ -57,6 +65,7 @@ private:
     QString tip_;
     QDBusConnection connection_;
     bool published_ = false;
+    std::unique_ptr<SniMenu> menu_;
 };
 
 // The pixmaps offered for a picture: 16, 32, 48 and 64 pixels (no larger

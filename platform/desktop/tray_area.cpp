@@ -242,6 +242,7 @@ void TrayArea::RegisterItems() {
                 });
             icon.item->SetPicture(pictures_.Image(icon.shown.picture));
             icon.item->SetToolTip(QString::fromStdString(icon.shown.tip));
+            if (auto menu = hostMenus_.find(id); menu != hostMenus_.end()) icon.item->ExportMenu(*menu->second);
         }
         icon.item->SetLargestPixmap(largestPixmap_);
     }
@@ -442,6 +443,13 @@ bool TrayArea::Notify(std::uint32_t message, const NOTIFYICONDATA& data) {
 const TrayArea::Shown* TrayArea::Find(std::uint32_t id) const {
     auto it = icons_.find(id);
     return it == icons_.end() ? nullptr : &it->second->shown;
+}
+
+void TrayArea::MenuThroughHost(std::uint32_t id, QMenu& menu) {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    hostMenus_[id] = &menu;
+    auto it = icons_.find(id);
+    if (it != icons_.end() && it->second->item) it->second->item->ExportMenu(menu);
 }
 
 QRect TrayArea::Anchor(std::uint32_t id) const {

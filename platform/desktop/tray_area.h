@@ -32,6 +32,7 @@
 #include "platform/codepage.h"
 #include "platform/types.h"
 
+class QMenu;
 class QSystemTrayIcon;
 
 namespace kelvo {
@@ -75,6 +76,10 @@ public:
     // press (a 1 x 1 rectangle); empty when unknown.
     QRect Anchor(std::uint32_t id) const;
 
+    // Where the program cannot place a menu beside the icon itself (on
+    // Wayland), the host is given this one to show, for the icon `id`.
+    void MenuThroughHost(std::uint32_t id, QMenu& menu);
+
     // Hands on a mouse message as if it came from the icon (tests).
     void Deliver(std::uint32_t id, std::uint32_t mouseMessage);
 
@@ -103,6 +108,7 @@ private:
     std::vector<std::uint32_t> added_;  // ids in the order they were added
     TrayHost host_ = TrayHost::None;
     QString watcherOwner_;
+    std::map<std::uint32_t, QMenu*> hostMenus_;
     int largestPixmap_ = 64;
     bool xembedReversed_ = false;  // dock newest-first trays' way
     bool xembedOrderChecked_ = false;

@@ -182,7 +182,8 @@ def inner(opts):
         box = None
         for y in range(0, HEIGHT):
             for x in range(0, WIDTH, 2):
-                if before.at(x, y) != after.at(x, y):
+                on_icon = abs(x - cx) <= t[2] // 2 + 4 and abs(y - cy) <= t[2] // 2 + 4
+                if not on_icon and before.at(x, y) != after.at(x, y):
                     box = (min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y)) if box else (x, y, x, y)
         tree = run_(["swaymsg", "-t", "get_tree"], stdout=subprocess.PIPE, text=True).stdout
         tiled = '"app_id": "kelvo"' in tree or '"class": "kelvo"' in tree
@@ -191,7 +192,10 @@ def inner(opts):
         else:
             w, h = box[2] - box[0] + 1, box[3] - box[1] + 1
             inside = box[0] <= cx <= box[2] and box[1] <= cy <= box[3]
-            beside = not tiled and not inside and w < WIDTH // 2 and h < HEIGHT // 2 and box[1] <= t[1] + t[2] + 30
+            # Our own menu must leave the pointer outside; a menu the host
+            # shows (on Wayland) is the host's to place.
+            beside = (not tiled and (not inside or not xwayland) and w < WIDTH // 2 and h < HEIGHT // 2
+                      and box[1] <= t[1] + t[2] + 30 and box[0] <= cx + 40 and cx - 40 <= box[2])
             row["menu"] = ("beside the icon" if beside else
                            "a %s window %dx%d at %d,%d" % ("tiled" if tiled else "", w, h, box[0], box[1]))
         lines.append("A press on the time icon: the menu shows as %s." % row["menu"])
@@ -226,6 +230,7 @@ def inner(opts):
             pointer("click", cx, cy)
             time.sleep(1.5)
             pointer("click", box[0] + (box[2] - box[0]) // 2, box[1] + (box[3] - box[1]) * 11 // 12)
+
         else:
             kelvo.terminate()
         try:
@@ -236,12 +241,9 @@ def inner(opts):
         quit_by_menu = menu_ok and not xwayland
         row["quit"] = "yes" if quit_by_menu else "SIGTERM: icons gone"
         lines.append("%s: kelvo ended and both icons left waybar." % ("Quit" if quit_by_menu else "SIGTERM"))
-        ok = menu_ok or not xwayland
+        ok = menu_ok
         if not menu_ok:
-            # Known and open: a Wayland client cannot place a menu of its own
-            # without a window of its own to hang it on; the host would have
-            # to show it (an exported menu). Reported, not failed.
-            lines.append("KNOWN SHORTFALL: on Wayland the menu is not beside the icon (%s)" % row["menu"])
+            lines.append("FAILED: the menu does not open beside the icon")
     except (e2e.Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired, OSError) as e:
         lines.append("FAILED: %s (logs in %s)" % (e, work))
     finally:
