@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "settings/settings_data.h"
 
 namespace kelvo {
 
@@ -58,9 +59,7 @@ struct ChartReadOptions {
     // For a trace: the settings it is replayed with (sounds and windows
     // make no difference to the picture). Reserve also serves a log that
     // lost its head lines.
-    std::int16_t step = 1;
-    std::int16_t count = 7;
-    std::int16_t reserve = 0;
+    SettingValues settings = AbsentSettingValues();
 };
 
 struct ChartError {

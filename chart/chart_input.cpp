@@ -7,6 +7,8 @@
 #include "chart/chart_data.h"
 #include "core/monitor.h"
 #include "log/log_file.h"
+#include "platform/ascii.h"
+#include "platform/text_lines.h"
 #include "replay/session.h"
 #include "settings/settings.h"
 #include "warn/warnings.h"
@@ -15,29 +17,12 @@ namespace kelvo {
 
 namespace {
 
-// Lines without their CR LF or LF, numbered from 1.
-class Lines {
-public:
-    explicit Lines(std::string_view text) : text_(text) {}
-    bool Next(std::string_view& line) {
-        if (pos_ >= text_.size()) return false;
-        std::size_t end = text_.find('\n', pos_);
-        if (end == std::string_view::npos) end = text_.size();
-        line = text_.substr(pos_, end - pos_);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        pos_ = end + 1;
-        ++number_;
-        return true;
-    }
-    std::size_t Number() const { return number_; }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    std::size_t number_ = 0;
-};
-
-bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+// The settings an estimate was made with, as the picture names them.
+std::string SettingsSubtitle(const SettingValues& settings) {
+    return "Step " + std::to_string(settings[SettingIndex("Step")]) + " / Count " +
+           std::to_string(settings[SettingIndex("Count")]) + " / Reserve " +
+           std::to_string(settings[SettingIndex("Reserve")]) + "%";
+}
 
 // Collects the series, keeping only the samples that change something.
 class ChartBuilder {
@@ -98,13 +83,8 @@ bool ReadTrace(std::string_view text, const ChartReadOptions& options, ChartData
     }
     data.kind = ChartInputKind::Trace;
     data.startClock = ticks.front().clock;
-    data.subtitle = "Step " + std::to_string(options.step) + " / Count " + std::to_string(options.count) +
-                    " / Reserve " + std::to_string(options.reserve) + "%";
-    SettingValues settings = AbsentSettingValues();
-    settings[SettingIndex("Step")] = options.step;
-    settings[SettingIndex("Count")] = options.count;
-    settings[SettingIndex("Reserve")] = options.reserve;
-    ReplaySession session(settings, CodePage::Utf8, ticks.front().clock);
+    data.subtitle = SettingsSubtitle(options.settings);
+    ReplaySession session(options.settings, CodePage::Utf8, ticks.front().clock);
     const MonitorState& state = session.engine.state;
     ChartBuilder chart(data);
     ClockUnwrapper unwrap;
@@ -127,12 +107,12 @@ bool ReadTrace(std::string_view text, const ChartReadOptions& options, ChartData
 bool ReadReplay(std::string_view text, ChartData& data, ChartError& error) {
     data.kind = ChartInputKind::Replay;
     ChartBuilder chart(data);
-    Lines lines(text);
+    TextLines lines(text);
     std::string_view line;
     AlarmLatches latches;
     double t = 0;
     bool any = false;
-    while (lines.Next(line)) {
+    while (lines.NextWithoutCR(line)) {
         if (IsBlank(line)) continue;
         const std::size_t n = lines.Number();
         const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
@@ -225,7 +205,7 @@ bool ParseDataLine(std::string_view line, LogLine& out, std::string& message) {
     }
     out.ac = f[0] == "\"AC\"";
     static const char* const names[3] = {"elapsed seconds", "percent", "rate"};
-    static const std::int64_t limits[3] = {86400, 255, 100000};
+    static const std::int64_t limits[3] = {kSecondsPerDay, 255, 100000};
     std::int64_t* values[3] = {&out.elapsed, &out.percent, &out.rate};
     for (int i = 0; i < 3; ++i) {
         if (!ParseWhole(f[static_cast<std::size_t>(i) + 1], *values[i]) || *values[i] < 0 || *values[i] > limits[i]) {
@@ -236,16 +216,22 @@ bool ParseDataLine(std::string_view line, LogLine& out, std::string& message) {
     return true;
 }
 
-// The settings line: the memo in quotes (a quote inside doubled), then Step,
-// Count and Reserve. Read from the right, so a comma in the memo does no harm.
-bool ParseSettingsLine(std::string_view line, std::string& memo, std::int16_t settings[3]) {
+// The settings the log's first line holds after its memo, in the order the
+// log writes them.
+constexpr std::size_t kLogSettings[] = {SettingIndex("Step"), SettingIndex("Count"), SettingIndex("Reserve")};
+
+// The settings line: the memo in quotes (a quote inside doubled), then the
+// settings. Read from the right, so a comma in the memo does no harm;
+// `settings` is left as it was when the line is not one.
+bool ParseSettingsLine(std::string_view line, std::string& memo, SettingValues& settings) {
     std::string_view rest = line;
-    for (int i = 2; i >= 0; --i) {
+    SettingValues read = settings;
+    for (std::size_t i = std::size(kLogSettings); i-- > 0;) {
         const std::size_t comma = rest.rfind(',');
         if (comma == std::string_view::npos) return false;
-        const std::optional<std::int16_t> v = ParseSettingNumber(rest.substr(comma + 1));
+        const std::optional<std::int16_t> v = ParseSetting(kSettings[kLogSettings[i]], rest.substr(comma + 1));
         if (!v) return false;
-        settings[i] = *v;
+        read[kLogSettings[i]] = *v;
         rest = rest.substr(0, comma);
     }
     if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') return false;
@@ -255,6 +241,7 @@ bool ParseSettingsLine(std::string_view line, std::string& memo, std::int16_t se
         memo += rest[i];
         if (rest[i] == '"' && i + 1 < rest.size() && rest[i + 1] == '"') ++i;
     }
+    settings = read;
     return true;
 }
 
@@ -280,17 +267,17 @@ double LogEstimate(const LogLine& l, std::int16_t reserve) {
 
 bool ReadLog(std::string_view text, const ChartReadOptions& options, ChartData& data, ChartError& error) {
     data.kind = ChartInputKind::Log;
-    Lines lines(text);
+    TextLines lines(text);
     std::string_view line;
-    std::int16_t settings[3] = {1, 7, 0};
+    SettingValues settings = AbsentSettingValues();
 
     std::string message;
     std::string memo;
     {
-        Lines peek = lines;
+        TextLines peek = lines;
         std::string_view first, second;
-        peek.Next(first);
-        if (!peek.Next(second)) second = {};
+        peek.NextWithoutCR(first);
+        if (!peek.NextWithoutCR(second)) second = {};
         const bool settingsLine = ParseSettingsLine(first, memo, settings);
         const std::optional<CodePage> found = LogHeadingCodePage(second);
         LogLine data1;
@@ -300,13 +287,12 @@ bool ReadLog(std::string_view text, const ChartReadOptions& options, ChartData& 
                 return false;
             }
             if (!memo.empty()) data.title = FromAnsi(memo, *found);
-            data.subtitle = "Step " + std::to_string(settings[0]) + " / Count " + std::to_string(settings[1]) +
-                            " / Reserve " + std::to_string(settings[2]) + "%";
+            data.subtitle = SettingsSubtitle(settings);
             lines = peek;
         } else if (ParseDataLine(first, data1, message)) {
             // A log whose file was deleted while logging went on: data
             // lines only, the settings unknown.
-            settings[2] = options.reserve;
+            settings = options.settings;
         } else if (settingsLine) {
             error = {2, "not the heading line of a log in cp932 or utf-8"};
             return false;
@@ -346,7 +332,7 @@ bool ReadLog(std::string_view text, const ChartReadOptions& options, ChartData& 
             }
         }
     };
-    while (lines.Next(line)) {
+    while (lines.NextWithoutCR(line)) {
         LogLine l;
         const std::size_t n = lines.Number();
         if (IsBlank(line)) continue;
@@ -367,12 +353,12 @@ bool ReadLog(std::string_view text, const ChartReadOptions& options, ChartData& 
             wraps = 0;
             next = t + static_cast<double>(l.elapsed);
         } else {
-            if (l.elapsed < previousElapsed) wraps += 86400;
+            if (l.elapsed < previousElapsed) wraps += kSecondsPerDay;
             next = segmentBase + wraps + static_cast<double>(l.elapsed);
         }
         if (any) countDownTo(next);
         t = next;
-        const double estimate = LogEstimate(l, settings[2]);
+        const double estimate = LogEstimate(l, settings[SettingIndex("Reserve")]);
         chart.Level(t, static_cast<int>(l.percent));
         chart.Source(t, l.ac, changed);
         chart.Estimate(t, estimate, l.ac);
@@ -403,10 +389,10 @@ std::optional<CodePage> LogHeadingCodePage(std::string_view line) {
 }
 
 ChartInputKind DetectChartInput(std::string_view text) {
-    Lines lines(text);
+    TextLines lines(text);
     std::string_view line;
-    while (lines.Next(line)) {
-        const std::size_t first = line.find_first_not_of(" \t");
+    while (lines.NextWithoutCR(line)) {
+        const std::size_t first = line.find_first_not_of(kBlanks);
         if (first == std::string_view::npos || line[first] == '#') continue;
         if (line[first] == '{') return ChartInputKind::Replay;
         if (line[first] == '"') return ChartInputKind::Log;

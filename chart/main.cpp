@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "chart/chart_data.h"
 #include "chart/chart_draw.h"
+#include "replay/setting_options.h"
 #include "replay/trace_file.h"
 #include "settings/settings.h"
 
@@ -20,28 +22,39 @@ namespace {
 
 constexpr int kExitRefused = 2;
 
-const char* const kUsage =
-    "usage: kelvo-chart [OPTIONS] INPUT -o OUT.png|OUT.svg\n"
-    "Draws INPUT (or - for standard input) over time: the battery level, the\n"
-    "estimate of time left as the tip showed it, AC power shaded, the 30, 15 and\n"
-    "5-minute warnings and the changes of power source. INPUT is one of\n"
-    "  a measurement log   the CSV file the tray program writes (cp932 or utf-8)\n"
-    "  a trace             clock,acline,percent lines, replayed through the monitor\n"
-    "  replay output       the JSON lines of kelvo-replay (one tick a second)\n"
-    "  -o, --output FILE   the picture; .png or .svg says which\n"
-    "  --size WxH          its size in pixels (default 1200x600)\n"
-    "  --codepage NAME     the log's code page, cp932 or utf-8 (default: found from its heading)\n"
-    "  --step N, --count N, --reserve N\n"
-    "                      the settings a trace is replayed with (default 1, 7, 0);\n"
-    "                      --reserve also serves a log that lost its head lines\n"
-    "  --help, --version\n"
-    "A log's time line starts each spell on one source at the log's line before\n"
-    "it: the log does not hold the time from that line to the change of source.\n"
-    "Exit status: 0 drawn, 1 the picture could not be written, 2 bad options or\n"
-    "input (nothing is written then).\n";
+// The settings a trace is replayed with; sounds and windows make no
+// difference to the picture.
+constexpr std::size_t kChartSettings[] = {kelvo::SettingIndex("Step"), kelvo::SettingIndex("Count"),
+                                          kelvo::SettingIndex("Reserve")};
+
+std::string Usage() {
+    std::string names, defaults;
+    for (const std::size_t i : kChartSettings) {
+        names += (names.empty() ? "" : ", ") + kelvo::SettingOptionName(i);
+        defaults += (defaults.empty() ? "" : ", ") + std::to_string(kelvo::kSettings[i].absent);
+    }
+    return "usage: kelvo-chart [OPTIONS] INPUT -o OUT.png|OUT.svg\n"
+           "Draws INPUT (or - for standard input) over time: the battery level, the\n"
+           "estimate of time left as the tip showed it, AC power shaded, the 30, 15 and\n"
+           "5-minute warnings and the changes of power source. INPUT is one of\n"
+           "  a measurement log   the CSV file the tray program writes (cp932 or utf-8)\n"
+           "  a trace             clock,acline,percent lines, replayed through the monitor\n"
+           "  replay output       the JSON lines of kelvo-replay (one tick a second)\n"
+           "  -o, --output FILE   the picture; .png or .svg says which\n"
+           "  --size WxH          its size in pixels (default 1200x600)\n"
+           "  --codepage NAME     the log's code page, cp932 or utf-8 (default: found from its heading)\n"
+           "  " + names + "\n"
+           "                      the settings a trace is replayed with (default " + defaults + ");\n"
+           "                      --reserve also serves a log that lost its head lines\n"
+           "  --help, --version\n"
+           "A log's time line starts each spell on one source at the log's line before\n"
+           "it: the log does not hold the time from that line to the change of source.\n"
+           "Exit status: 0 drawn, 1 the picture could not be written, 2 bad options or\n"
+           "input (nothing is written then).\n";
+}
 
 int Refuse(const std::string& message, bool withUsage) {
-    std::fprintf(stderr, "kelvo-chart: %s\n%s", message.c_str(), withUsage ? kUsage : "");
+    std::fprintf(stderr, "kelvo-chart: %s\n%s", message.c_str(), withUsage ? Usage().c_str() : "");
     return kExitRefused;
 }
 
@@ -88,22 +101,20 @@ bool WriteAtomically(const std::string& path, const std::string& bytes, std::str
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    enum { kSize = 1000, kCodePage, kStep, kCount, kReserve, kHelp, kVersion };
-    static const option longOptions[] = {{"output", required_argument, nullptr, 'o'},
-                                         {"size", required_argument, nullptr, kSize},
-                                         {"codepage", required_argument, nullptr, kCodePage},
-                                         {"step", required_argument, nullptr, kStep},
-                                         {"count", required_argument, nullptr, kCount},
-                                         {"reserve", required_argument, nullptr, kReserve},
-                                         {"help", no_argument, nullptr, kHelp},
-                                         {"version", no_argument, nullptr, kVersion},
-                                         {nullptr, 0, nullptr, 0}};
+    enum { kSize = 0x100, kCodePage, kHelp, kVersion };
+    std::vector<option> longOptions = {{"output", required_argument, nullptr, 'o'},
+                                       {"size", required_argument, nullptr, kSize},
+                                       {"codepage", required_argument, nullptr, kCodePage}};
+    for (const std::size_t i : kChartSettings) kelvo::AddSettingOption(longOptions, i);
+    longOptions.push_back({"help", no_argument, nullptr, kHelp});
+    longOptions.push_back({"version", no_argument, nullptr, kVersion});
+    longOptions.push_back({nullptr, 0, nullptr, 0});
     std::string output;
     kelvo::ChartSize size;
     kelvo::ChartReadOptions options;
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, ":o:", longOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":o:", longOptions.data(), nullptr)) != -1) {
         const std::string value = optarg ? optarg : "";
         switch (c) {
             case 'o': output = value; break;
@@ -123,20 +134,19 @@ int main(int argc, char** argv) {
                 options.codePage = cp;
                 break;
             }
-            case kStep:
-            case kCount:
-            case kReserve: {
-                const char* name = c == kStep ? "--step" : c == kCount ? "--count" : "--reserve";
-                const std::optional<std::int16_t> v = kelvo::ParseSettingNumber(value);
-                if (!v)
-                    return Refuse(std::string(name) + " " + value + " is not a whole number in -32768..32767", true);
-                (c == kStep ? options.step : c == kCount ? options.count : options.reserve) = *v;
-                break;
-            }
-            case kHelp: std::fputs(kUsage, stdout); return 0;
+            case kHelp: std::fputs(Usage().c_str(), stdout); return 0;
             case kVersion: std::fputs("kelvo-chart " KELVO_VERSION "\n" KELVO_LEGAL_COPYRIGHT "\n", stdout); return 0;
             case ':': return Refuse(std::string(argv[optind - 1]) + " needs a value", true);
-            default: return Refuse(std::string("unknown option ") + argv[optind - 1], true);
+            default: {
+                const std::optional<std::size_t> setting = kelvo::SettingOfOption(c);
+                if (!setting) return Refuse(std::string("unknown option ") + argv[optind - 1], true);
+                std::string message;
+                const std::string name = std::string("--") + kelvo::kSettings[*setting].option;
+                const std::optional<std::int16_t> v = kelvo::SettingOptionValue(*setting, name, value, message);
+                if (!v) return Refuse(message, true);
+                options.settings[*setting] = *v;
+                break;
+            }
         }
     }
     if (optind >= argc) return Refuse("no input given", true);

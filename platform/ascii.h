@@ -34,5 +34,6 @@ inline constexpr std::string_view kBlanks = " \t";
 inline std::string_view TrimAsciiSpace(std::string_view s) { return TrimAscii(s, kAsciiSpace, kAsciiSpace); }
 // Spaces and tabs only.
 inline std::string_view TrimBlanks(std::string_view s) { return TrimAscii(s, kBlanks, kBlanks); }
+inline bool IsBlank(std::string_view s) { return TrimBlanks(s).empty(); }
 
 }  // namespace kelvo

@@ -11,20 +11,13 @@
 #include "platform/recording/recording_platform.h"
 #include "replay/json_writer.h"
 #include "replay/session.h"
+#include "replay/setting_options.h"
 #include "settings/settings.h"
 #include "platform/pictures.h"
 
 namespace kelvo {
 
 namespace {
-
-// A setting's number as a command-line value: no spaces around it.
-bool ParseWholeNumber(std::string_view text, std::int16_t& out) {
-    const std::optional<std::int16_t> value = ParseSettingNumber(text);
-    if (!value || text.front() == ' ' || text.back() == ' ') return false;
-    out = *value;
-    return true;
-}
 
 const char* NotifyOpName(std::uint32_t message) {
     switch (message) {
@@ -122,7 +115,8 @@ int StartLogging(Engine& engine, const ReplayOptions& options) {
 
 namespace {
 
-// The options besides the settings; getopt_long codes above any character.
+// The options besides the settings (replay/setting_options.h); getopt_long
+// codes above any character.
 enum ReplayOption : int {
     kOptLog = 0x100,
     kOptLogAfter,
@@ -130,7 +124,6 @@ enum ReplayOption : int {
     kOptCodePage,
     kOptHelp,
     kOptVersion,
-    kOptSetting,  // kOptSetting + the setting's index in kSettings
 };
 
 struct OptionText {
@@ -160,9 +153,7 @@ void UsageLine(std::string& out, const std::string& left, const std::string& hel
 // The long option table for getopt_long: the settings, then the rest.
 std::vector<option> LongOptions() {
     std::vector<option> table;
-    for (std::size_t i = 0; i < kSettingCount; ++i)
-        table.push_back({kSettings[i].option, kSettings[i].kind == SettingKind::Number ? required_argument : no_argument,
-                         nullptr, kOptSetting + static_cast<int>(i)});
+    for (std::size_t i = 0; i < kSettingCount; ++i) AddSettingOption(table, i);
     for (const OptionText& o : kOtherOptions) table.push_back({o.name, required_argument, nullptr, o.code});
     table.push_back({"help", no_argument, nullptr, kOptHelp});
     table.push_back({"version", no_argument, nullptr, kOptVersion});
@@ -179,7 +170,7 @@ const option* OptionByCode(const std::vector<option>& table, int code) {
 std::string MissingValue(int code) {
     for (const OptionText& o : kOtherOptions)
         if (o.code == code) return o.missing;
-    return "--" + std::string(kSettings[static_cast<std::size_t>(code - kOptSetting)].option) + " needs a value";
+    return SettingOptionMissing(*SettingOfOption(code));
 }
 
 // The option name as written, without any "=value".
@@ -216,12 +207,11 @@ std::string TakeOption(int code, const std::string& written, const std::string& 
             return {};
         }
     }
-    const std::size_t i = static_cast<std::size_t>(code - kOptSetting);
-    if (kSettings[i].kind == SettingKind::Boolean)
-        options.settings[i] = kTrue;
-    else if (!ParseWholeNumber(v, options.settings[i]))
-        return written + " " + v + " is not a whole number in -32768..32767";
-    return {};
+    const std::size_t i = *SettingOfOption(code);
+    std::string message;
+    const std::optional<std::int16_t> value = SettingOptionValue(i, written, v, message);
+    if (value) options.settings[i] = *value;
+    return message;
 }
 
 }  // namespace
@@ -229,12 +219,11 @@ std::string TakeOption(int code, const std::string& written, const std::string& 
 std::string ReplayUsage() {
     std::string out = "usage: kelvo-replay [OPTIONS] TRACE\n";
     UsageLine(out, "TRACE", "trace file of clock,acline,percent lines, or - for standard input");
-    for (const Setting& s : kSettings) {
-        if (s.kind == SettingKind::Number)
-            UsageLine(out, "--" + std::string(s.option) + " N",
-                      std::string(s.key) + " setting (default " + std::to_string(s.absent) + ")");
-        else
-            UsageLine(out, "--" + std::string(s.option), std::string(s.key) + " on");
+    for (std::size_t i = 0; i < kSettingCount; ++i) {
+        const Setting& s = kSettings[i];
+        UsageLine(out, SettingOptionName(i),
+                  s.kind == SettingKind::Number ? std::string(s.key) + " setting (default " + std::to_string(s.absent) + ")"
+                                                : std::string(s.key) + " on");
     }
     for (const OptionText& o : kOtherOptions) UsageLine(out, "--" + std::string(o.name) + " " + o.value, o.help);
     return out;

@@ -1,6 +1,7 @@
 #include "replay/trace.h"
 
 #include "platform/ascii.h"
+#include "platform/text_lines.h"
 #include "platform/types.h"
 
 #include <charconv>
@@ -29,8 +30,6 @@ std::string Shown(std::string_view field) {
     if (field.size() > kMax) out += "...";
     return "'" + out + "'";
 }
-
-bool IsBlank(std::string_view s) { return TrimBlanks(s).empty(); }
 
 bool AllDigits(std::string_view s) {
     if (s.empty()) return false;
@@ -144,7 +143,7 @@ bool ParseLine(std::string_view line, TraceTick& tick, std::string& message) {
 }  // namespace
 
 TraceLine ParseTraceLine(std::string_view line, TraceTick& tick, std::string& message) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = WithoutCR(line);
     if (line.empty() || line.front() == '#' || IsBlank(line)) return TraceLine::Skipped;
     tick = TraceTick{};
     return ParseLine(line, tick, message) ? TraceLine::Tick : TraceLine::Bad;
@@ -153,18 +152,13 @@ TraceLine ParseTraceLine(std::string_view line, TraceTick& tick, std::string& me
 bool ParseTrace(std::string_view text, std::vector<TraceTick>& ticks, TraceError& error) {
     ticks.clear();
     ticks.reserve(text.size() / 12 + 1);
-    std::size_t pos = 0, lineNumber = 0;
-    while (pos < text.size()) {
-        ++lineNumber;
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
+    TextLines lines(text);
+    for (std::string_view line; lines.Next(line);) {
         TraceTick tick;
         switch (ParseTraceLine(line, tick, error.message)) {
             case TraceLine::Tick: ticks.push_back(tick); break;
             case TraceLine::Skipped: break;
-            case TraceLine::Bad: error.line = lineNumber; return false;
+            case TraceLine::Bad: error.line = lines.Number(); return false;
         }
     }
     return true;

@@ -3,14 +3,18 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ini_store.h"
+#include "replay/setting_options.h"
 #include "replay/trace_file.h"
 #include "settings/settings.h"
 #include "tune/tune.h"
@@ -20,34 +24,56 @@ namespace {
 
 constexpr int kExitRefused = 2;
 
-const char* const kUsage =
-    "usage: kelvo-tune [OPTIONS] TRACE\n"
-    "Replays TRACE (clock,acline,percent lines, or - for standard input) under every\n"
-    "Step and Count the settings dialog offers and prints, for each pair, the error\n"
-    "of the time-left estimate against the moment the level really reached the\n"
-    "reserve, and when the 30, 15 and 5-minute warnings came. The pairs are ranked\n"
-    "by their mean error on the ticks where every pair showed an estimate.\n"
-    "  --reserve N   the reserve level in percent (default: the stored setting, else 0)\n"
-    "  --step N      the current Step, to compare against (default: the stored setting, else 1)\n"
-    "  --count N     the current Count (default: the stored setting, else 7)\n"
-    "  --json        one JSON object instead of the table\n"
-    "  --help        this text\n"
-    "  --version     the version\n"
-    "The stored settings are those of the tray program, in $XDG_CONFIG_HOME/kelvo.ini\n"
-    "(else ~/.config/kelvo.ini), section [BATTERY]; they are only read.\n"
-    "Exit status: 0 done, 2 bad options or a trace that cannot be used.\n";
+// The settings a run is measured with, in the order usage lists them, and
+// what each stands for here.
+struct TuneSetting {
+    std::size_t index;
+    const char* help;
+};
+constexpr TuneSetting kTuneSettings[] = {
+    {kelvo::SettingIndex("Reserve"), "the reserve level in percent"},
+    {kelvo::SettingIndex("Step"), "the current Step, to compare against"},
+    {kelvo::SettingIndex("Count"), "the current Count"},
+};
+
+std::string Usage() {
+    std::string out =
+        "usage: kelvo-tune [OPTIONS] TRACE\n"
+        "Replays TRACE (clock,acline,percent lines, or - for standard input) under every\n"
+        "Step and Count the settings dialog offers and prints, for each pair, the error\n"
+        "of the time-left estimate against the moment the level really reached the\n"
+        "reserve, and when the 30, 15 and 5-minute warnings came. The pairs are ranked\n"
+        "by their mean error on the ticks where every pair showed an estimate.\n";
+    const auto line = [&out](std::string left, const std::string& help) {
+        left.resize(std::max<std::size_t>(left.size() + 2, 14), ' ');
+        out += "  " + left + help + "\n";
+    };
+    for (const TuneSetting& s : kTuneSettings)
+        line(kelvo::SettingOptionName(s.index),
+             std::string(s.help) + " (default: the stored setting, else " +
+                 std::to_string(kelvo::kSettings[s.index].absent) + ")");
+    line("--json", "one JSON object instead of the table");
+    line("--help", "this text");
+    line("--version", "the version");
+    out += "The stored settings are those of the tray program, in $XDG_CONFIG_HOME/kelvo.ini\n"
+           "(else ~/.config/kelvo.ini), section [BATTERY]; they are only read.\n"
+           "Exit status: 0 done, 1 the output could not be written, 2 bad options or a\n"
+           "trace that cannot be used.\n";
+    return out;
+}
 
 int Refuse(const std::string& message, bool withUsage) {
-    std::fprintf(stderr, "kelvo-tune: %s\n%s", message.c_str(), withUsage ? kUsage : "");
+    std::fprintf(stderr, "kelvo-tune: %s\n%s", message.c_str(), withUsage ? Usage().c_str() : "");
     return kExitRefused;
 }
 
 // A stored setting as the tray program would read it; absent or unreadable
 // text gives the absent-key value.
-std::int16_t StoredSetting(const kelvo::IniStore& store, const char* key, std::int16_t absent) {
-    const std::optional<std::string> text = store.Read("kelvo", kelvo::kSettingsSection, key);
-    if (!text) return absent;
-    return kelvo::ParseSettingNumber(*text).value_or(absent);
+std::int16_t StoredSetting(const kelvo::IniStore& store, std::size_t index) {
+    const kelvo::Setting& setting = kelvo::kSettings[index];
+    const std::optional<std::string> text = store.Read("kelvo", kelvo::kSettingsSection, setting.key);
+    if (!text) return setting.absent;
+    return kelvo::ParseSetting(setting, *text).value_or(setting.absent);
 }
 
 // A one-line bar on standard error, only on a terminal and only once the
@@ -82,41 +108,42 @@ private:
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    enum { kReserve = 1000, kStep, kCount, kJson, kHelp, kVersion };
-    static const option longOptions[] = {{"reserve", required_argument, nullptr, kReserve},
-                                         {"step", required_argument, nullptr, kStep},
-                                         {"count", required_argument, nullptr, kCount},
-                                         {"json", no_argument, nullptr, kJson},
-                                         {"help", no_argument, nullptr, kHelp},
-                                         {"version", no_argument, nullptr, kVersion},
-                                         {nullptr, 0, nullptr, 0}};
-    std::optional<std::int16_t> reserve, step, count;
+    enum { kJson = 0x100, kHelp, kVersion };
+    std::vector<option> longOptions;
+    for (const TuneSetting& s : kTuneSettings) kelvo::AddSettingOption(longOptions, s.index);
+    longOptions.push_back({"json", no_argument, nullptr, kJson});
+    longOptions.push_back({"help", no_argument, nullptr, kHelp});
+    longOptions.push_back({"version", no_argument, nullptr, kVersion});
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+    std::array<std::optional<std::int16_t>, kelvo::kSettingCount> given;
     bool json = false;
     opterr = 0;
     int c;
-    while ((c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1) {
-        std::optional<std::int16_t>* target = c == kReserve ? &reserve
-                                              : c == kStep  ? &step
-                                              : c == kCount ? &count
-                                                            : nullptr;
-        if (target) {
-            *target = kelvo::ParseSettingNumber(optarg);
-            if (!*target)
-                return Refuse(std::string("--") + longOptions[c - kReserve].name + " " + optarg +
-                                  " is not a whole number in -32768..32767",
-                              true);
+    while ((c = getopt_long(argc, argv, "", longOptions.data(), nullptr)) != -1) {
+        if (const std::optional<std::size_t> setting = kelvo::SettingOfOption(c)) {
+            std::string message;
+            const std::string name = std::string("--") + kelvo::kSettings[*setting].option;
+            given[*setting] = kelvo::SettingOptionValue(*setting, name, optarg != nullptr ? optarg : "", message);
+            if (!given[*setting]) return Refuse(message, true);
         } else if (c == kJson) {
             json = true;
         } else if (c == kHelp) {
-            std::fputs(kUsage, stdout);
+            std::fputs(Usage().c_str(), stdout);
             return 0;
         } else if (c == kVersion) {
             std::fputs("kelvo-tune " KELVO_VERSION "\n" KELVO_LEGAL_COPYRIGHT "\n", stdout);
             return 0;
         } else {
-            const std::string bad = optopt != 0 && optopt >= kReserve
-                                        ? std::string("--") + longOptions[optopt - kReserve].name + " needs a value"
-                                        : std::string("unknown option ") + argv[optind - 1];
+            // optopt names a known option given without its value, or with
+            // one it does not take.
+            const option* known = nullptr;
+            for (const option& o : longOptions)
+                if (o.name != nullptr && optopt != 0 && o.val == optopt) known = &o;
+            std::string bad = std::string("unknown option ") + argv[optind - 1];
+            if (known && known->has_arg == no_argument)
+                bad = std::string("--") + known->name + " takes no value";
+            else if (known)
+                bad = kelvo::SettingOptionMissing(*kelvo::SettingOfOption(known->val));
             return Refuse(bad, true);
         }
     }
@@ -126,9 +153,10 @@ int main(int argc, char** argv) {
 
     const kelvo::IniStore store(kelvo::IniStore::DefaultDirectory());
     kelvo::TuneOptions options;
-    options.reserve = reserve.value_or(StoredSetting(store, "Reserve", 0));
-    options.current.step = step.value_or(StoredSetting(store, "Step", 1));
-    options.current.count = count.value_or(StoredSetting(store, "Count", 7));
+    const auto value = [&](std::size_t index) { return given[index].value_or(StoredSetting(store, index)); };
+    options.reserve = value(kelvo::SettingIndex("Reserve"));
+    options.current.step = value(kelvo::SettingIndex("Step"));
+    options.current.count = value(kelvo::SettingIndex("Count"));
 
     std::vector<kelvo::TraceTick> ticks;
     std::string message;

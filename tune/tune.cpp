@@ -21,6 +21,7 @@ struct Truth {
     // Per tick: the index of its discharge, or -1.
     std::vector<int> discharge;
     std::vector<Discharge> discharges;
+    bool startsAtReserve = false;  // some spell on battery began at or below the reserve
 };
 
 Truth FindTruth(const std::vector<TraceTick>& ticks, std::int16_t reserve) {
@@ -51,11 +52,16 @@ Truth FindTruth(const std::vector<TraceTick>& ticks, std::int16_t reserve) {
         std::size_t end = i;
         while (end < n && ticks[end].acLine == 0)
             ++end;
-        if (!std::isnan(truth.reserveAt[i])) {
+        const auto first = static_cast<std::ptrdiff_t>(i), last = static_cast<std::ptrdiff_t>(end);
+        if (truth.reserveAt[i] > truth.seconds[i]) {
             const int index = static_cast<int>(truth.discharges.size());
             truth.discharges.push_back({truth.seconds[i], truth.reserveAt[i]});
-            std::fill(truth.discharge.begin() + static_cast<std::ptrdiff_t>(i),
-                      truth.discharge.begin() + static_cast<std::ptrdiff_t>(end), index);
+            std::fill(truth.discharge.begin() + first, truth.discharge.begin() + last, index);
+        } else {
+            // A spell that starts at the reserve (or never reaches it) has
+            // no time left to measure, even where the level bobs above it.
+            truth.startsAtReserve = truth.startsAtReserve || !std::isnan(truth.reserveAt[i]);
+            std::fill(truth.reserveAt.begin() + first, truth.reserveAt.begin() + last, kNone);
         }
         i = end;
     }
@@ -167,8 +173,13 @@ bool RunTune(const std::vector<TraceTick>& ticks, const TuneOptions& options, Tu
     report.ticks = ticks.size();
     const Truth truth = FindTruth(ticks, options.reserve);
     if (truth.discharges.empty()) {
-        error = "the level never reaches the reserve of " + std::to_string(options.reserve) +
-                "% on battery, so there is no true time left to measure the estimates against";
+        const std::string reserve = std::to_string(options.reserve) + "%";
+        error = truth.startsAtReserve
+                    ? "the level is at or below the reserve of " + reserve +
+                          " from the start of every spell on battery, so there is no true time left to measure the "
+                          "estimates against"
+                    : "the level never reaches the reserve of " + reserve +
+                          " on battery, so there is no true time left to measure the estimates against";
         return false;
     }
     report.discharges = truth.discharges;

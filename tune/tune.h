@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "replay/trace.h"
+#include "settings/settings_data.h"
 #include "warn/warning_table.h"
 
 namespace kelvo {
 
 struct TunePair {
-    std::int16_t step = 1;
-    std::int16_t count = 7;
+    std::int16_t step = kSettings[SettingIndex("Step")].absent;
+    std::int16_t count = kSettings[SettingIndex("Count")].absent;
     friend bool operator==(const TunePair&, const TunePair&) = default;
 };
 
@@ -59,7 +60,8 @@ struct PairResult {
     std::array<WarningResult, kWarningMinutes.size()> warnings;
 };
 
-// A spell on battery in which the level reached the reserve.
+// A spell on battery that began above the reserve and in which the level
+// reached it.
 struct Discharge {
     double startSeconds = 0;    // since the trace's first tick
     double reserveSeconds = 0;  // the first tick at or below the reserve
@@ -67,7 +69,7 @@ struct Discharge {
 
 struct TuneOptions {
     TunePair current;
-    std::int16_t reserve = 0;
+    std::int16_t reserve = kSettings[SettingIndex("Reserve")].absent;
 };
 
 struct TuneReport {
@@ -85,8 +87,8 @@ struct TuneReport {
 // Called now and then with the share of the work done, 0..1.
 using TuneProgress = std::function<void(double)>;
 
-// False, with a message, when the trace never reaches the reserve on
-// battery: there is then nothing to hold the estimates against.
+// False, with a message, when no spell on battery runs down to the reserve
+// from above it: there is then nothing to hold the estimates against.
 bool RunTune(const std::vector<TraceTick>& ticks, const TuneOptions& options, TuneReport& report, std::string& error,
              const TuneProgress& progress = {});
 

@@ -66,7 +66,12 @@ refuse "never reaches the reserve" "^kelvo-tune: $sample: the level never reache
 printf '1,0,85\n2,0,x\n' >"$tmp/bad.csv"
 refuse "bad line" "^kelvo-tune: $tmp/bad.csv:2: percent 'x' is not a whole number$" "$tune" "$tmp/bad.csv"
 refuse "missing file" "cannot read $tmp/none.csv" "$tune" "$tmp/none.csv"
+printf '100,0,5\n' >"$tmp/at-reserve.csv"
+refuse "starts at the reserve" "^kelvo-tune: $tmp/at-reserve.csv: the level is at or below the reserve of 5%" \
+    "$tune" --reserve 5 "$tmp/at-reserve.csv"
 refuse "bad reserve" "--reserve ten is not a whole number" "$tune" --reserve ten "$sample"
+refuse "value for a switch" "^kelvo-tune: --json takes no value$" "$tune" --json=1 "$sample"
+refuse "no value" "^kelvo-tune: --count needs a value$" "$tune" "$sample" --count
 refuse "unknown option" "unknown option --nope" "$tune" --nope "$sample"
 refuse "no trace" "no trace given" "$tune"
 

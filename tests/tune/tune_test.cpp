@@ -101,28 +101,51 @@ TEST(TuneTest, StepChangeOfLoadFavoursAShortCount) {
         << TuneVerdict(report);
 }
 
-TEST(TuneTest, TraceThatNeverReachesTheReserveIsRefused) {
+TEST(TuneTest, TraceWithNoDischargeToTheReserveIsRefused) {
+    const auto steady = [](int) { return 30; };
+    // On battery at 5%, up to 6% for a minute, back to 5%.
+    std::vector<TraceTick> bobbing = Discharge(6, 5, [](int) { return 60; });
+    bobbing.insert(bobbing.begin(), {999, 0, 5});
+    const std::string never = "never reaches the reserve of ";
+    const std::string atStart = "is at or below the reserve of ";
     const struct {
         const char* name;
         std::vector<TraceTick> ticks;
         std::int16_t reserve;
+        const std::string& message;
     } cases[] = {
-        {"empty", {}, 0},
-        {"stops above the reserve", Discharge(100, 20, [](int) { return 30; }), 10},
-        {"reaches it only on AC power",
-         Discharge(
-             100, 20, [](int) { return 30; }, 0, 50),
-         20},
-        {"negative reserve", Discharge(100, 0, [](int) { return 30; }), -1},
+        {"empty", {}, 0, never},
+        {"stops above the reserve", Discharge(100, 20, steady), 10, never},
+        {"reaches it only on AC power", Discharge(100, 20, steady, 0, 50), 20, never},
+        {"negative reserve", Discharge(100, 0, steady), -1, never},
+        {"one tick at the reserve", {{100, 0, 5}}, 5, atStart},
+        {"starts below the reserve", Discharge(8, 3, steady), 10, atStart},
+        {"starts at the reserve, bobs above it", bobbing, 5, atStart},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TuneReport report;
         std::string error;
         EXPECT_FALSE(RunTune(c.ticks, {{1, 7}, c.reserve}, report, error));
-        EXPECT_NE(error.find("never reaches the reserve of " + std::to_string(c.reserve) + "%"), std::string::npos)
-            << error;
+        EXPECT_NE(error.find(c.message + std::to_string(c.reserve) + "%"), std::string::npos) << error;
     }
+}
+
+// A spell that begins at the reserve has no time left to hold estimates
+// against: only the spell that runs down to it is a discharge.
+TEST(TuneTest, SpellStartingAtTheReserveIsNoDischarge) {
+    std::vector<TraceTick> ticks;
+    for (int s = 0; s < 20; ++s) ticks.push_back({static_cast<float>(900 + s), 0, 5});
+    for (int s = 0; s < 10; ++s) ticks.push_back({static_cast<float>(920 + s), 1, 5});
+    const std::vector<TraceTick> discharge = Discharge(100, 5, [](int) { return 120; });
+    ticks.insert(ticks.end(), discharge.begin(), discharge.end());
+    TuneReport report;
+    std::string error;
+    ASSERT_TRUE(RunTune(ticks, {{1, 7}, 5}, report, error)) << error;
+    ASSERT_EQ(report.discharges.size(), 1u);
+    EXPECT_DOUBLE_EQ(report.discharges[0].startSeconds, 100.0);  // the clock of its first tick, 1000, less 900
+    EXPECT_DOUBLE_EQ(report.discharges[0].reserveSeconds, 100.0 + 95 * 120);
+    EXPECT_EQ(PairOf(report, 1, 7).truthTicks, 95u * 120);
 }
 
 // A spell on battery that starts 10 minutes before the reserve gives the
