@@ -9,7 +9,8 @@ Everything is driven by real pointer moves, clicks and key presses (xdotool)
 and checked from screenshots and from the files the program writes:
 
   the tray pictures pixel for pixel, on battery with and without an
-  estimate; the tip; the menu on a left press and nothing on a right press;
+  estimate and on AC power; the tip; the menu on a left press and nothing
+  on a right press;
   the log started from frmStart, written in CP932 with CR LF line ends; the
   5-minute alert window at the centre of the screen; frmConfig changed
   with its access key and saved to its INI file; Quit ending the program and
@@ -385,6 +386,15 @@ def main():
         note("条件設定, Alt+S, Right, Enter: %s.ini holds Step=3 and the other four keys, the key that "
              "was there kept in its place." % name)
 
+        # On AC power: the AC picture, and the level picture follows the
+        # percent with the next change of the tip.
+        write_battery(power, True, 28)
+        icons("img20_5", "imgACLine")
+        note("AC plugged in at 28 %: the tray shows img20_5 and imgACLine pixel for pixel.")
+        write_battery(power, True, 95)
+        icons("img90_5", "imgACLine")
+        note("Charged to 95 % on AC: img90_5 and imgACLine.")
+
         data = open(log_file, "rb").read()
         lines = data.split(b"\r\n")
         if b"\r\r" in data or lines[-1] != b"" or any(b"\n" in line for line in lines):
@@ -403,7 +413,8 @@ def main():
 
         def gone():
             s = shot()
-            return s if not find_picture(s, picture("img20_0"), tray) else None
+            return s if not (find_picture(s, picture("img90_5"), tray) or
+                             find_picture(s, picture("imgACLine"), tray)) else None
         wait_for("both icons to leave the tray", gone, timeout=8)
         wait_for("the program to end", lambda: not processes_named(name), timeout=8)
         note("終了: the program has ended and both icons are gone from wine's tray.")
