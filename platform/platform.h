@@ -3,22 +3,23 @@
 // metrics, application information, the per-user settings store, sequential
 // files and the error mode.
 //
-// Two platforms implement it: the desktop one (Qt, sysfs, PulseAudio) that
-// users run, and the recording one (scripted power, virtual clock, every call
-// recorded) behind the tests and kelvo-replay. The engine cannot tell them
-// apart. Files and the error mode are the same real code for both.
+// Three platforms implement it: the Linux desktop (Qt, sysfs, PulseAudio)
+// and Win32 that users run, and the recording one (scripted power, virtual
+// clock, every call recorded) behind the tests and kelvo-replay. The engine
+// cannot tell them apart. Files and the error mode are the same real code
+// for all three.
 //
 // The error number (`errors`, platform/error_mode.h). A call that fails
 // sets it to one of the err:: numbers and the caller goes on with its next
-// step; no call clears it, and a call that works leaves it as it was. Both
-// platforms raise exactly these:
+// step; no call clears it, and a call that works leaves it as it was. Every
+// platform raises exactly these:
 //   files (SequentialFiles)  the number for what went wrong (seqfile.h)
 //   PlaySoundA     err::kFileNotFound: the sound file is missing or cannot
 //                  be decoded (a stand-in chime may still play);
 //                  err::kDeviceIO: no sound output took it
 //   LoadForm, ShowForm  err::kOutOfMemory: the form's window cannot be made
-//   SaveSetting    err::kPermissionDenied: the store cannot be written (it
-//                  keeps what it had)
+//   SaveSetting, SaveSettingGroup  err::kPermissionDenied: the store
+//                  cannot be written (it keeps what it had)
 // Nothing else sets it: power, clock, tray, help, foreground, message boxes
 // and GetSetting (a store that cannot be read reads as absent keys) report
 // no failure. To see whether steps failed, Clear() before them and read
