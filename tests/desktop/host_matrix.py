@@ -243,15 +243,7 @@ class Run:
             host.setup(home)
         desk.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus("dbus.log")
         desk.spawn(["openbox"], "openbox.log")
-        try:
-            e2e.wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in desk.run("xprop", "-root"))
-        except e2e.Failure:
-            # Seen once under a full machine: the display Xvfb named could
-            # not be opened. A second server, once.
-            self.note("openbox found no display; a second Xvfb")
-            desk.start_x()
-            desk.spawn(["openbox"], "openbox-2.log")
-            e2e.wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in desk.run("xprop", "-root"), timeout=20)
+        e2e.wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in desk.run("xprop", "-root"))
 
         kelvo_env = dict(desk.env, **host.extra_env)
         if not host.shared_bus:
