@@ -47,29 +47,32 @@ clock=$(cut -d, -f1 "$tmp/once" | cut -d. -f1)
 off=$(( (clock - before + 86400) % 86400 ))
 [ "$off" -le 3 ] || [ "$off" -ge 86398 ] || fail "--once clock $clock, shell says $before"
 
-# A battery falling, then pulled out: the reader follows the folder.
+# A battery falling, then pulled out: the reader follows the folder. Each
+# change is made just after a reading is written, so every state is read
+# once (the values are rewritten in place: only re-reading the kept
+# attributes sees them fall).
 power="$tmp/power_supply"
 mkdir -p "$power/AC" "$power/BAT0"
 printf 'Mains\n' >"$power/AC/type"; printf '0\n' >"$power/AC/online"
 printf 'Battery\n' >"$power/BAT0/type"; printf 'Discharging\n' >"$power/BAT0/status"
 printf '50000000\n' >"$power/BAT0/energy_full"; printf '45000000\n' >"$power/BAT0/energy_now"
+: >"$tmp/trace.csv"  # there before the changer first looks
 "$record" --sysfs "$power" --seconds 5 >"$tmp/trace.csv" &
 recorder=$!
-( sleep 0.5; printf '40000000\n' >"$power/BAT0/energy_now"
-  sleep 1; printf '35000000\n' >"$power/BAT0/energy_now"
-  sleep 1; rm -r "$power/BAT0" ) &
+after_lines() {  # n: waits until the trace has n lines (10 s at most)
+    local tries=0
+    while [ "$(wc -l <"$tmp/trace.csv")" -lt "$1" ] && [ "$tries" -lt 200 ]; do sleep 0.05; tries=$((tries + 1)); done
+}
+( after_lines 1; printf '40000000\n' >"$power/BAT0/energy_now"
+  after_lines 2; printf '35000000\n' >"$power/BAT0/energy_now"
+  after_lines 3; rm -r "$power/BAT0" ) &
 changer=$!
 wait "$recorder" || fail "recording exit status"
 wait "$changer"; changer=
 [ "$(wc -l <"$tmp/trace.csv")" -eq 5 ] || fail "5 readings: $(cat "$tmp/trace.csv")"
 grep -vqE "$line" "$tmp/trace.csv" && fail "trace lines out of form"
 levels=$(cut -d, -f2,3 "$tmp/trace.csv" | tr '\n' ' ')
-case "$levels" in
-    "0,90 "*"1,255 ") ;;
-    *) fail "falling then gone: $levels" ;;
-esac
-# In order, with nothing but the folder's states between.
-echo "$levels" | grep -qE '^(0,90 )+(0,80 )*(0,70 )*(1,255 )+$' || fail "readings in order: $levels"
+[ "$levels" = "0,90 0,80 0,70 1,255 1,255 " ] || fail "falling then gone: $levels"
 
 # The recording replays.
 "$replay" "$tmp/trace.csv" >"$tmp/replayed" || fail "replay exit status"

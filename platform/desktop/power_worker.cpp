@@ -18,10 +18,11 @@ struct PowerWorker::Shared {
     bool stop = false;
     bool started = false;
     SYSTEM_POWER_STATUS result{};
+    std::chrono::steady_clock::time_point resultAt;
 };
 
-PowerWorker::PowerWorker(Reader read, std::chrono::milliseconds budget)
-    : shared_(std::make_shared<Shared>(std::move(read))), budget_(budget) {}
+PowerWorker::PowerWorker(Reader read, std::chrono::milliseconds budget, std::chrono::milliseconds hold)
+    : shared_(std::make_shared<Shared>(std::move(read))), budget_(budget), hold_(hold) {}
 
 PowerWorker::~PowerWorker() {
     std::lock_guard<std::mutex> lock(shared_->mutex);
@@ -38,14 +39,22 @@ void PowerWorker::Read(SYSTEM_POWER_STATUS& status) {
         // the end of the program; the thread owns what it uses.
         std::thread([shared = shared_] { Work(*shared); }).detach();
     }
-    if (!s.requested && !s.ready) {
+    const auto take = [&] {
+        last_ = s.result;
+        lastAt_ = s.resultAt;
+        haveLast_ = true;
+        s.ready = false;
+    };
+    if (!s.requested) {
+        // A reading that came back late stands until the fresh one is in.
+        if (s.ready) take();
         s.requested = true;
         s.changed.notify_all();
         s.changed.wait_for(lock, budget_, [&] { return s.ready; });
     }
-    if (s.ready) {
-        status = s.result;
-        s.ready = false;
+    if (s.ready) take();
+    if (haveLast_ && std::chrono::steady_clock::now() - lastAt_ <= hold_) {
+        status = last_;
         return;
     }
     status = SYSTEM_POWER_STATUS{};
@@ -66,6 +75,7 @@ void PowerWorker::Work(Shared& s) {
         s.read(status);
         lock.lock();
         s.result = status;
+        s.resultAt = std::chrono::steady_clock::now();
         s.ready = true;
         s.requested = false;
         s.changed.notify_all();

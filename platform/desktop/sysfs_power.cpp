@@ -346,6 +346,9 @@ void SysfsPower::Evaluate(SYSTEM_POWER_STATUS& status) {
             ++adaptersOnline;
     }
 
+    // The batteries' status is needed only when the external power cannot
+    // tell: none there, or none online and some that cannot be read.
+    const bool adaptersTell = adapters > 0 && (adaptersOnline > 0 || adaptersUnknown == 0);
     int batteries = 0, discharging = 0, charging = 0;
     int sensible = 0, lastPercent = -1, percentSum = 0;
     bool allEnergy = true, allCharge = true, overflow = false;
@@ -355,8 +358,7 @@ void SysfsPower::Evaluate(SYSTEM_POWER_STATUS& status) {
         std::int64_t present = 1;
         if (ReadNumber(supply, kPresent, present) && present == 0) continue;
         ++batteries;
-        // With external power to ask, the batteries' status is not needed.
-        if (adapters == 0 && ReadText(supply, kStatus)) {
+        if (!adaptersTell && ReadText(supply, kStatus)) {
             if (TextIs("Discharging"))
                 ++discharging;
             else if (TextIs("Charging") || TextIs("Full") || TextIs("Not charging"))
@@ -415,8 +417,10 @@ void SysfsPower::Evaluate(SYSTEM_POWER_STATUS& status) {
         return;
     }
 
-    if (adapters > 0)
-        status.ACLineStatus = adaptersOnline > 0 ? 1 : adaptersUnknown > 0 ? kUnknown : 0;
+    if (adaptersOnline > 0)
+        status.ACLineStatus = 1;
+    else if (adaptersTell)
+        status.ACLineStatus = 0;
     else
         status.ACLineStatus = discharging > 0 ? 0 : charging > 0 ? 1 : kUnknown;
 

@@ -9,8 +9,9 @@
 // state cannot be told).
 //
 // AC line: any external power online means AC; external power present and
-// none online means battery; with none at all the batteries' status
-// decides (Charging, Full, Not charging: AC; Discharging: battery). Level:
+// all of it offline means battery; with none at all, or none online and
+// some whose state cannot be read, the batteries' status decides
+// (Charging, Full, Not charging: AC; Discharging: battery). Level:
 // a battery whose numbers make no sense is left out; one battery gives its
 // own level (energy, else charge, else capacity; the design capacity
 // stands in for a missing *_full); several are combined by energy, charge
@@ -72,6 +73,8 @@ public:
 
     // How many times the folder has been listed: for tests and benchmarks.
     std::uint64_t Listings() const { return listings_; }
+    // The socket uevents come from, -1 when there is none: for tests.
+    int UeventDescriptor() const { return ueventFd_; }
 
     // The attributes a supply may be read for, in one table.
     enum Attribute : std::uint8_t {

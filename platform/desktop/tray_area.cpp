@@ -193,15 +193,18 @@ void TrayArea::HostsChanged() {
     }
 }
 
+void TrayArea::UndockXEmbed() {
+    for (auto& [id, icon] : icons_) {
+        if (!icon->xembed) continue;
+        icon->xembed->hide();
+        // Perhaps from within the icon's own event.
+        icon->xembed.release()->deleteLater();
+    }
+}
+
 void TrayArea::MoveTo(TrayHost host) {
     ++generation_;
-    if (host_ == TrayHost::XEmbed || host != TrayHost::XEmbed) {
-        for (auto& [id, icon] : icons_) {
-            if (!icon->xembed) continue;
-            icon->xembed->hide();
-            icon->xembed.release()->deleteLater();
-        }
-    }
+    UndockXEmbed();
     host_ = host;
     if (host_ == TrayHost::StatusNotifier) RegisterItems();
     if (host_ == TrayHost::XEmbed) DockXEmbed();
@@ -301,24 +304,16 @@ void TrayArea::RegisterNext(std::vector<std::uint32_t> ids, unsigned generation)
 
 void TrayArea::DockXEmbed() {
     ++generation_;
-    for (auto& [id, icon] : icons_) {
-        if (!icon->xembed) continue;
-        icon->xembed->hide();
-        icon->xembed.release()->deleteLater();
-    }
+    UndockXEmbed();
     std::vector<std::uint32_t> ids = ReadingOrder();
     // Qt docks in the order the icons were made, also in a tray that comes later.
     if (xembedReversed_) std::reverse(ids.begin(), ids.end());
-    for (std::uint32_t id : ids) Show(*icons_.at(id));
+    for (std::uint32_t id : ids) Show(id);
     CheckXEmbedOrder(generation_, 0);
 }
 
-void TrayArea::Show(Icon& icon) {
-    const std::uint32_t id = [&] {
-        for (auto& [key, value] : icons_)
-            if (value.get() == &icon) return key;
-        return 0u;
-    }();
+void TrayArea::Show(std::uint32_t id) {
+    Icon& icon = *icons_.at(id);
     icon.xembed = std::make_unique<HoverTrayIcon>([this, id] { Deliver(id, WM_MOUSEMOVE); });
     // Queued: the menu's own event loop must not run inside Qt's tray event.
     QObject::connect(icon.xembed.get(), &QSystemTrayIcon::activated, icon.xembed.get(),

@@ -96,8 +96,9 @@ private:
     void WhenHostIsThere(std::vector<std::uint32_t> ids, unsigned generation, int attempt);
     void RegisterNext(std::vector<std::uint32_t> ids, unsigned generation);
     void DockXEmbed();
+    void UndockXEmbed();
     void CheckXEmbedOrder(unsigned generation, int attempt);
-    void Show(Icon& icon);
+    void Show(std::uint32_t id);
     std::vector<std::uint32_t> ReadingOrder() const;
     TrayHost Wanted() const;
 

@@ -120,8 +120,11 @@ bool ReplaceWholeFile(const std::string& path, std::string_view text) {
     bool ok = true;
     if (replacing) {
         // Only root may give a file away; the group may still be kept.
-        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
-            (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        const bool giveAway = old.st_uid != ::geteuid() || old.st_gid != ::getegid();
+        if (giveAway && ::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+            ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // Neither owner nor group could be kept: the new file is ours.
+        }
         ok = ::fchmod(fd, old.st_mode & 07777) == 0;
     }
     while (ok && !text.empty()) {

@@ -10,10 +10,10 @@ namespace {
 
 constexpr UINT_PTR kTimeupId = 1;
 
-const Warning& SpecOf(FormId form) {
-    const Warning* spec = WarningOf(form);
-    if (spec == nullptr) throw std::invalid_argument(std::string("not an alert window: ") + FormName(form));
-    return *spec;
+const Warning& WarningFor(FormId form) {
+    const Warning* warning = WarningOf(form);
+    if (warning == nullptr) throw std::invalid_argument(std::string("not an alert window: ") + FormName(form));
+    return *warning;
 }
 
 // The largest font up to 9 points in which the whole text fits the button.
@@ -41,13 +41,13 @@ HFONT ButtonFont(const ScreenMetrics& screen, ::HWND button, std::string_view te
 AlertWindow::AlertWindow(Win32Platform& platform, FormId form, ::HWND owner)
     // A fixed dialog frame: title and close box, nothing to minimise or
     // maximise; owned by the main form, so no task-bar button.
-    : Win32Form(SpecOf(form).title, WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, kAlertClientWidth,
+    : Win32Form(WarningFor(form).title, WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME, kAlertClientWidth,
                 kAlertClientHeight, owner, platform.CachedScreen()),
       platform_(platform),
-      spec_(SpecOf(form)) {
+      warning_(WarningFor(form)) {
     // cmdOK is the default button: Enter presses it. Esc (IDCANCEL) does nothing.
-    ::HWND cmdOK = AddControl(L"BUTTON", spec_.buttonText, WS_TABSTOP | BS_DEFPUSHBUTTON, kAlertButton, IDOK);
-    buttonFont_ = ButtonFont(Screen(), cmdOK, spec_.buttonText);
+    ::HWND cmdOK = AddControl(L"BUTTON", warning_.buttonText, WS_TABSTOP | BS_DEFPUSHBUTTON, kAlertButton, IDOK);
+    buttonFont_ = ButtonFont(Screen(), cmdOK, warning_.buttonText);
     ::SendMessageW(cmdOK, WM_SETFONT, reinterpret_cast<WPARAM>(buttonFont_), FALSE);
 }
 
@@ -59,11 +59,11 @@ AlertWindow::~AlertWindow() {
 void AlertWindow::Load() {
     // Taken before the window shows: the one that was active before the alert.
     PrevWindow_ = platform_.GetForegroundWindow();
-    const TwipsPoint at = AlertPlacement(spec_.form, platform_.Screen(), OuterWidthTwips(), OuterHeightTwips());
+    const TwipsPoint at = AlertPlacement(warning_.form, platform_.Screen(), OuterWidthTwips(), OuterHeightTwips());
     MoveTo(at.left, at.top);
-    platform_.ShowForm(spec_.form, 0);
+    platform_.ShowForm(warning_.form, 0);
     ::SetFocus(::GetDlgItem(Window(), IDOK));
-    ::SetTimer(Window(), kTimeupId, static_cast<UINT>(spec_.raiseIntervalMs), nullptr);
+    ::SetTimer(Window(), kTimeupId, static_cast<UINT>(warning_.raiseIntervalMs), nullptr);
 }
 
 void AlertWindow::Unload() {
@@ -72,12 +72,12 @@ void AlertWindow::Unload() {
 }
 
 void AlertWindow::Command(int id, int notification) {
-    if (id == IDOK && notification == BN_CLICKED) platform_.UnloadForm(spec_.form);
+    if (id == IDOK && notification == BN_CLICKED) platform_.UnloadForm(warning_.form);
 }
 
 void AlertWindow::Timer(UINT_PTR id) {
     if (id != kTimeupId) return;
-    const kelvo::HWND self = platform_.FormHandle(spec_.form);
+    const kelvo::HWND self = platform_.FormHandle(warning_.form);
     platform_.SetForegroundWindow(self);
     platform_.BringWindowToTop(self);
 }

@@ -19,7 +19,7 @@ public:
 
 private:
     Win32Platform& platform_;
-    const Warning& spec_;
+    const Warning& warning_;
     kelvo::HWND PrevWindow_ = 0;
     HFONT buttonFont_ = nullptr;
 };

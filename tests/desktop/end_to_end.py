@@ -122,18 +122,31 @@ class Desktop:
         return p
 
     def start_x(self):
-        r, w = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                    "-dpi", "96", "-wr"], "xvfb.log", pass_fds=(w,))
-        os.close(w)
-        number = b""
-        with os.fdopen(r, "rb") as f:
-            while not number.endswith(b"\n"):
-                c = f.read(1)
-                if not c:
-                    raise Failure("Xvfb did not start (see xvfb.log)")
-                number += c
-        self.env["DISPLAY"] = ":" + number.decode().strip()
+        # Under a full machine the display Xvfb names has once been one no
+        # client could open (servers starting side by side): check that it
+        # answers, and start another server when it does not.
+        for attempt in range(3):
+            r, w = os.pipe()
+            server = self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                                 "-dpi", "96", "-wr"], "xvfb.log" if attempt == 0 else "xvfb-%d.log" % attempt,
+                                pass_fds=(w,))
+            os.close(w)
+            number = b""
+            with os.fdopen(r, "rb") as f:
+                while not number.endswith(b"\n"):
+                    c = f.read(1)
+                    if not c:
+                        raise Failure("Xvfb did not start (see xvfb.log)")
+                    number += c
+            self.env["DISPLAY"] = ":" + number.decode().strip()
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline:
+                if subprocess.run(["xprop", "-root"], env=self.env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0:
+                    return
+                time.sleep(0.1)
+            server.terminate()
+        raise Failure("no Xvfb display could be opened (see xvfb*.log)")
 
     def run(self, *args):
         return subprocess.run(list(args), env=self.env, stdout=subprocess.PIPE,

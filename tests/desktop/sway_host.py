@@ -130,7 +130,6 @@ def inner(opts):
             sock = e2e.wait_for("Xwayland", lambda: next(
                 (n for n in os.listdir("/tmp/.X11-unix") if re.fullmatch(r"X\d+", n)), None), timeout=10)
             kelvo_env = {"QT_QPA_PLATFORM": "xcb", "DISPLAY": ":" + sock[1:]}
-            env["KELVO_XWAYLAND_DISPLAY"] = kelvo_env["DISPLAY"]
             time.sleep(0.5)
         kelvo = spawn([opts.kelvo], "kelvo.log", kelvo_env)
         time.sleep(hm.LATE)
@@ -206,7 +205,7 @@ def inner(opts):
         menu_ok = row["menu"] == "beside the icon"
         # Closed by a press elsewhere (or Esc).
         if xwayland:
-            run_(["xdotool", "key", "Escape"], {"DISPLAY": env["KELVO_XWAYLAND_DISPLAY"]})
+            run_(["xdotool", "key", "Escape"], {"DISPLAY": kelvo_env["DISPLAY"]})
         else:
             pointer("click", 400, 500)
         time.sleep(1.0)

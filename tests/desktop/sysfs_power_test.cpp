@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/netlink.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -128,10 +131,11 @@ const std::vector<Case>& Cases() {
           {"BAT1", {{"type", "Battery"}, {"present", "0"}}}},
          0, 50},
         {"level above full is capped", {{"AC", kAcOnline}, {"BAT0", EnergyBattery("51000", "50000", "Full")}}, 1, 100},
+        // The adapter cannot tell, so the battery's status does.
         {"garbage numbers",
          {{"AC", {{"type", "Mains"}, {"online", "yes"}}},
           {"BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"energy_now", "12abc"}, {"energy_full", "-"}, {"capacity", "250"}}}},
-         255, 255},
+         0, 255},
         {"binary junk and empty files",
          {{"AC", {{"type", "Mains"}, {"online", "!"}}},
           {"BAT0", {{"type", "Battery"}, {"status", "!\x01\x02\xff"}, {"energy_now", "!"}, {"energy_full", "!\xff\xfe"}}}},
@@ -141,6 +145,26 @@ const std::vector<Case>& Cases() {
         {"missing files",
          {{"AC", {{"type", "Mains"}}}, {"BAT0", {{"type", "Battery"}}}, {"weird", {{"uevent", "x"}}}},
          255, 255},
+        // None online and one that cannot tell: the battery's status decides.
+        {"adapter offline, port unreadable, discharging",
+         {{"ACAD", kAcOffline},
+          {"ucsi-source-psy-USBC000:001", {{"type", "USB"}, {"scope", "System"}}},
+          {"BAT0", EnergyBattery("40", "100", "Discharging")}},
+         0, 40},
+        {"adapter offline, port garbage, charging",
+         {{"ACAD", kAcOffline},
+          {"ucsi-source-psy-USBC000:001", {{"type", "USB"}, {"online", "on"}}},
+          {"BAT0", EnergyBattery("40", "100", "Charging")}},
+         1, 40},
+        {"adapter offline, port unreadable, full",
+         {{"ACAD", kAcOffline}, {"usb", {{"type", "USB_C"}}}, {"BAT0", EnergyBattery("100", "100", "Full")}},
+         1, 100},
+        {"adapter offline, port unreadable, status Unknown",
+         {{"ACAD", kAcOffline}, {"usb", {{"type", "USB"}}}, {"BAT0", EnergyBattery("40", "100", "Unknown")}},
+         255, 40},
+        {"all adapters offline: battery whatever the status says",
+         {{"ACAD", kAcOffline}, {"usb", {{"type", "USB"}, {"online", "0"}}}, {"BAT0", EnergyBattery("40", "100", "Charging")}},
+         0, 40},
         {"online adapter wins over an unreadable one",
          {{"AC", {{"type", "Mains"}}}, {"USB", {{"type", "USB"}, {"online", "1"}}}, {"BAT0", EnergyBattery("9", "10", "Charging")}},
          1, 90},
@@ -189,6 +213,8 @@ TEST(SysfsPower, ReadsRealLayouts) {
         {"gpd-pocket-usb-charger", 1, 53},
         {"thinkpad-usb-c-charger", 1, 70},
         {"pinephone-on-battery", 0, 99},
+        // A USB-C port that cannot tell its state: the battery's status decides.
+        {"thinkpad-usb-c-port-unreadable", 0, 40},
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.folder);
@@ -364,6 +390,41 @@ TEST(SysfsPower, ListsAgainOnPowerSupplyUevents) {
         EXPECT_EQ(status.BatteryLifePercent, 50);
     }
     ::close(sockets[1]);
+}
+
+// By default the reader listens on the kernel's own uevent socket.
+TEST(SysfsPower, HearsTheKernelsUevents) {
+    const int probe = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
+    if (probe < 0)
+        GTEST_SKIP() << "this kernel or sandbox refuses NETLINK_KOBJECT_UEVENT sockets: " << std::strerror(errno);
+    ::close(probe);
+    FakeTree tree({{"AC", kAcOffline}, {"BAT0", EnergyBattery("50", "100", "Discharging")}});
+    SysfsPower reader(tree.Root());
+    const int fd = reader.UeventDescriptor();
+    ASSERT_GE(fd, 0);
+    int domain = 0, protocol = 0;
+    socklen_t length = sizeof domain;
+    ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length), 0);
+    length = sizeof protocol;
+    ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &protocol, &length), 0);
+    EXPECT_EQ(domain, AF_NETLINK);
+    EXPECT_EQ(protocol, NETLINK_KOBJECT_UEVENT);
+    sockaddr_nl bound{};
+    length = sizeof bound;
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+    EXPECT_EQ(bound.nl_groups, 1u) << "the kernel's messages, not udev's";
+    // Nothing pending for power supplies: no block, no new listing.
+    SYSTEM_POWER_STATUS status;
+    reader.Read(status);
+    const std::uint64_t listed = reader.Listings();
+    reader.Read(status);
+    EXPECT_EQ(reader.Listings(), listed);
+    EXPECT_EQ(status.BatteryLifePercent, 50);
+
+    SysfsPower::Options deaf;
+    deaf.root = tree.Root();
+    deaf.ueventSocket = SysfsPower::kNoUevents;
+    EXPECT_EQ(SysfsPower(deaf).UeventDescriptor(), -1);
 }
 
 // A folder of many supplies is read past the descriptor budget by path,

@@ -117,9 +117,13 @@ TEST_F(PowerFolderTest, HalfWrittenAndMissingLineStatus) {
     const Case cases[] = {
         {"adapter online", "1", "Charging", 1},
         {"adapter offline", "0", "Discharging", 0},
-        {"online file empty", "", "Discharging", 255},
-        {"online file text", "yes", "Discharging", 255},
-        {"no online file", "-", "Discharging", 255},
+        // An adapter that cannot tell leaves it to the battery's status.
+        {"online file empty", "", "Discharging", 0},
+        {"online file text", "yes", "Discharging", 0},
+        {"no online file", "-", "Discharging", 0},
+        {"no online file, charging", "-", "Charging", 1},
+        {"online file text, status cut short", "yes", "Discharg", 255},
+        {"no online file, no status", "-", "-", 255},
         {"no adapter, status cut short", "adapter-gone", "Discharg", 255},
         {"no adapter, discharging", "adapter-gone", "Discharging", 0},
         {"no adapter, no status", "adapter-gone", "-", 255},
@@ -188,7 +192,7 @@ TEST_F(PowerFolderTest, OddFilesInPlaceOfAttributes) {
     const Case cases[] = {
         {"FIFO for the level", "BAT0", "capacity", true, 0, 255},
         {"folder for the level", "BAT0", "capacity", false, 0, 255},
-        {"FIFO for online", "AC", "online", true, 255, 57},
+        {"FIFO for online", "AC", "online", true, 0, 57},  // the battery's status tells
         {"FIFO for the type", "BAT0", "type", true, 1, 255},
     };
     for (const Case& c : cases) {

@@ -11,11 +11,13 @@ answers can be timed from outside: a property of the time icon is read ten
 times a second, each answer timed.
 
 Checks, and reports: with every reading taking three seconds, the slowest
-answer stays well under a second (the reading waits on its own thread), the
-tip shows "cannot tell" while the reading is out, and once the attribute
-answers quickly again a later tick shows the real level; with a reading
-hanging, SIGTERM takes the items off the bus at once (the process itself
-lingers until the kernel lets the read go, as it would with a stuck driver).
+answer stays well under a second (the reading waits on its own thread) and
+the tip goes on showing real levels (the last reading stands in while it is
+recent); with a reading stuck for longer than that, the tip shows "cannot
+tell", and once the attribute answers quickly again a later tick shows the
+real level; with a reading hanging, SIGTERM takes the items off the bus at
+once (the process itself lingers until the kernel lets the read go, as it
+would with a stuck driver).
 
 Exit 0 when all hold, 1 when one does not, 77 when a tool is missing or
 this is not root (mounting the file system needs it).
@@ -142,13 +144,23 @@ def main():
              "the tips shown in turn: %s." % (SLOW_MS / 1000, slowest, " / ".join(tips)))
         if slowest > ANSWER_LIMIT:
             raise e2e.Failure("the user-interface thread took %.2f s to answer" % slowest)
-        if not any(not re.search(r"\(8[34]%\)", t) for t in tips):
-            raise e2e.Failure("the tip never showed that the reading was out: %s" % tips)
+        if any(not re.search(r"\(8[34]%\)", t) for t in tips):
+            raise e2e.Failure("a merely slow reading showed as cannot tell: %s" % tips)
+        if not any("83%" in t for t in tips):
+            raise e2e.Failure("the slow readings never reached the tip: %s" % tips)
+
+        # Stuck for longer than the last reading may stand in: cannot tell.
+        with open(delay, "w") as f:
+            f.write("9000\n")
+        e2e.write_battery(source, False, 82)
+        e2e.wait_for("the tip to show the reading is out", lambda: not re.search(r"\(8[234]%\)", tip()[0]),
+                     timeout=12)
+        note("A reading stuck for 9 s: the tip became %s once the last reading was too old." % tip()[0])
 
         # Quick again: a later tick shows the real level.
         with open(delay, "w") as f:
             f.write("0\n")
-        e2e.wait_for("the tip at 83 %", lambda: "83%" in tip()[0], timeout=10)
+        e2e.wait_for("the tip at 82 %", lambda: "82%" in tip()[0], timeout=12)
         note("The attribute quick again: a later tick shows %s." % tip()[0])
 
         # A reading that hangs (ten seconds) when the program is told to close.

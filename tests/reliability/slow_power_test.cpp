@@ -1,7 +1,8 @@
 // A power-supply reading that takes seconds (slow embedded-controller
 // firmware): the user-interface thread waits a quarter of a second at most,
-// reads "cannot tell" for that tick, and a later tick picks the real value
-// up. Ticks keep their order and their one-a-second pace throughout.
+// goes on with the last reading while it is recent and reads "cannot tell"
+// once it is not, and a later tick picks the real value up. Ticks keep their
+// order and their one-a-second pace throughout.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -55,21 +56,22 @@ TEST(SlowPower, FastReadingsArriveOnTheirOwnTick) {
     }
 }
 
-TEST(SlowPower, ASlowReadingGivesUnknownThenTheRealValue) {
+TEST(SlowPower, AStuckReadingGivesTheLastOneThenUnknownThenTheRealValue) {
     SlowBattery battery;
-    PowerWorker worker(battery.Reader());
+    PowerWorker worker(battery.Reader(), PowerWorker::kBudget, milliseconds(1000));
     EXPECT_EQ(ReadOnce(worker).percent, 84);
     // Seconds for one reading, from the second tick on.
     battery.delayMs = 2500;
     battery.percent = 83;
     const Reading slow = ReadOnce(worker);
-    EXPECT_EQ(slow.acLine, 255);
-    EXPECT_EQ(slow.percent, 255);
+    EXPECT_EQ(slow.acLine, 0);
+    EXPECT_EQ(slow.percent, 84);  // the last reading, still recent
     EXPECT_LT(slow.waited, 1.0);  // within the tick, not the 2.5 s
-    // The next tick, one second on: still out, still unknown, and no second
-    // reading is piled onto the stuck one.
+    // One second on: the last reading is older than the hold, so the tick
+    // cannot tell; and no second reading is piled onto the stuck one.
     std::this_thread::sleep_for(milliseconds(1000));
     const Reading waiting = ReadOnce(worker);
+    EXPECT_EQ(waiting.acLine, 255);
     EXPECT_EQ(waiting.percent, 255);
     EXPECT_LT(waiting.waited, 0.1);
     EXPECT_EQ(battery.readings, 2);
@@ -79,6 +81,26 @@ TEST(SlowPower, ASlowReadingGivesUnknownThenTheRealValue) {
     EXPECT_EQ(ReadOnce(worker).percent, 83);
     battery.percent = 82;
     EXPECT_EQ(ReadOnce(worker).percent, 82);
+}
+
+// A driver that is always a little too slow: every tick still has a real
+// reading (the one the tick before asked for), never "cannot tell", which
+// the monitor would take for a change of power source.
+TEST(SlowPower, ReadingsSlowerThanTheBudgetNeverReadAsUnknown) {
+    SlowBattery battery;
+    battery.delayMs = 400;
+    PowerWorker worker(battery.Reader());
+    EXPECT_EQ(ReadOnce(worker).percent, 255);  // nothing read yet
+    for (int tick = 0; tick < 5; ++tick) {
+        std::this_thread::sleep_for(milliseconds(750));
+        battery.percent = static_cast<std::uint8_t>(80 - tick);
+        const Reading r = ReadOnce(worker);
+        EXPECT_EQ(r.acLine, 0) << "tick " << tick;
+        EXPECT_NE(r.percent, 255) << "tick " << tick;
+        EXPECT_LT(r.waited, 1.0);
+    }
+    // A reading is asked for on every tick, not on every other one.
+    EXPECT_GE(battery.readings, 6);
 }
 
 TEST(SlowPower, AReadingThatNeverEndsCostsNoMoreThanTheBudget) {

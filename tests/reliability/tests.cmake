@@ -31,31 +31,27 @@ add_test(NAME replay_hostile_input
          COMMAND ${reliability_dir}/replay_input_test.sh $<TARGET_FILE:kelvo-replay> ${CMAKE_SOURCE_DIR}
                  ${reliability_sanitized})
 
-# A sound server that stops answering (the desktop's sound player).
-if(TARGET kelvo_sound)
+# The desktop's own parts: its sound player, its end, its power thread, and
+# the real tray program.
+if(KELVO_DESKTOP)
+  # A sound server that stops answering (the desktop's sound player).
   add_executable(kelvo_stalled_sound_tests ${reliability_dir}/stalled_sound_test.cpp)
   target_include_directories(kelvo_stalled_sound_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(kelvo_stalled_sound_tests PRIVATE kelvo_sound PkgConfig::KELVO_SNDFILE GTest::gtest_main)
   gtest_discover_tests(kelvo_stalled_sound_tests DISCOVERY_TIMEOUT 30)
-endif()
 
-# Closing the tray program from outside while its event loop is held up.
-if(TARGET kelvo_desktop)
+  # Closing the tray program from outside while its event loop is held up.
   add_executable(kelvo_termination_tests ${reliability_dir}/termination_test.cpp)
   target_link_libraries(kelvo_termination_tests PRIVATE kelvo_desktop GTest::gtest_main)
   gtest_discover_tests(kelvo_termination_tests DISCOVERY_TIMEOUT 30)
-endif()
 
-# A power reading that takes seconds (the desktop's power worker).
-if(TARGET kelvo_power_worker)
+  # A power reading that takes seconds (the desktop's power worker).
   add_executable(kelvo_slow_power_tests ${reliability_dir}/slow_power_test.cpp)
   target_link_libraries(kelvo_slow_power_tests PRIVATE kelvo_power_worker GTest::gtest_main)
   gtest_discover_tests(kelvo_slow_power_tests DISCOVERY_TIMEOUT 30)
-endif()
 
-# The real tray program with a sound server that stops answering: tick gaps
-# and the time from SIGTERM to the end, on a real tray.
-if(TARGET kelvo)
+  # The real tray program with a sound server that stops answering: tick gaps
+  # and the time from SIGTERM to the end, on a real tray.
   find_program(KELVO_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
   if(NOT KELVO_SYSTEM_PYTHON)
     find_program(KELVO_SYSTEM_PYTHON python3 REQUIRED)
@@ -68,19 +64,14 @@ if(TARGET kelvo)
                    --host sni --report ${CMAKE_CURRENT_BINARY_DIR}/stalled_sound_status_notifier.md)
   set_tests_properties(stalled_sound_desktop stalled_sound_status_notifier PROPERTIES
                        SKIP_RETURN_CODE 77 TIMEOUT 120)
-endif()
 
-# The real tray program with a power-supply attribute that takes seconds to
-# read: the fake folder served by a FUSE file system of our own.
-find_package(PkgConfig QUIET)
-if(TARGET kelvo AND PKG_CONFIG_FOUND)
-  pkg_check_modules(KELVO_FUSE3 QUIET IMPORTED_TARGET fuse3)
-  if(KELVO_FUSE3_FOUND)
-    add_executable(slow_power_fs ${reliability_dir}/slow_power_fs.c)
-    target_link_libraries(slow_power_fs PRIVATE PkgConfig::KELVO_FUSE3)
-    add_test(NAME slow_power_desktop
-             COMMAND ${KELVO_SYSTEM_PYTHON} ${reliability_dir}/slow_power_desktop.py --kelvo $<TARGET_FILE:kelvo>
-                     --fs $<TARGET_FILE:slow_power_fs> --report ${CMAKE_CURRENT_BINARY_DIR}/slow_power_desktop.md)
-    set_tests_properties(slow_power_desktop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
-  endif()
+  # The real tray program with a power-supply attribute that takes seconds to
+  # read: the fake folder served by a FUSE file system of our own.
+  pkg_check_modules(KELVO_FUSE3 REQUIRED IMPORTED_TARGET fuse3)
+  add_executable(slow_power_fs ${reliability_dir}/slow_power_fs.c)
+  target_link_libraries(slow_power_fs PRIVATE PkgConfig::KELVO_FUSE3)
+  add_test(NAME slow_power_desktop
+           COMMAND ${KELVO_SYSTEM_PYTHON} ${reliability_dir}/slow_power_desktop.py --kelvo $<TARGET_FILE:kelvo>
+                   --fs $<TARGET_FILE:slow_power_fs> --report ${CMAKE_CURRENT_BINARY_DIR}/slow_power_desktop.md)
+  set_tests_properties(slow_power_desktop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()
