@@ -16,7 +16,6 @@
 #include "chart/chart_draw.h"
 #include "replay/setting_options.h"
 #include "replay/trace_file.h"
-#include "settings/settings.h"
 
 namespace {
 
