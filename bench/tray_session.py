@@ -92,8 +92,7 @@ class Session:
     def start(self):
         desk = self.desk
         desk.start_x()
-        desk.spawn(["openbox"], "openbox.log")
-        wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in desk.run("xprop", "-root"))
+        desk.start_openbox()
         # A session bus, as every desktop has one.
         r, w = os.pipe()
         desk.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % w], "dbus.log",

@@ -148,6 +148,22 @@ class Desktop:
             server.terminate()
         raise Failure("no Xvfb display could be opened (see xvfb*.log)")
 
+    def start_openbox(self):
+        """openbox on this desktop. Under a full machine the display has
+        once gone from under the window manager between the server's start
+        and its own: then a second server and window manager, once."""
+        for attempt in range(2):
+            self.spawn(["openbox"], "openbox.log" if attempt == 0 else "openbox-2.log")
+            try:
+                wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in self.run("xprop", "-root"),
+                         timeout=10 + 10 * attempt)
+                return
+            except Failure:
+                if attempt:
+                    raise
+                print("openbox found no display; a second Xvfb")
+                self.start_x()
+
     def run(self, *args):
         return subprocess.run(list(args), env=self.env, stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True).stdout
@@ -346,8 +362,7 @@ def main():
         write_battery(power, False, 84)
         become_subreaper()
         desk.start_x()
-        desk.spawn(["openbox"], "openbox.log")
-        wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in desk.run("xprop", "-root"))
+        desk.start_openbox()
         def start_trayer(log):
             return desk.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                                "--height", "22", "--SetDockType", "true", "--transparent", "false"], log)

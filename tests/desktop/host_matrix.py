@@ -242,8 +242,7 @@ class Run:
         if host.setup:
             host.setup(home)
         desk.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus("dbus.log")
-        desk.spawn(["openbox"], "openbox.log")
-        e2e.wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in desk.run("xprop", "-root"))
+        desk.start_openbox()
 
         kelvo_env = dict(desk.env, **host.extra_env)
         if not host.shared_bus:

@@ -31,8 +31,7 @@ def main():
     desk = e2e.Desktop(work)
     try:
         desk.start_x()
-        desk.spawn(["openbox"], "openbox.log")
-        e2e.wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in desk.run("xprop", "-root"))
+        desk.start_openbox()
         env = dict(desk.env, QT_QPA_PLATFORM="xcb")
         return subprocess.run(args, env=env).returncode
     except e2e.Failure as e:

@@ -166,8 +166,7 @@ def main():
         time.sleep(2.5)
 
         desk.start_x()
-        desk.spawn(["openbox"], "openbox.log")
-        e2e.wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in desk.run("xprop", "-root"))
+        desk.start_openbox()
 
         def panel(wins):
             return next((w for w in wins if '"panel" "trayer"' in w[2]), None)
