@@ -25,7 +25,8 @@ struct Running {
     Running() {
         InitMonitor(engine);
         DisplayIcon(engine);
-        for (int p = 90; p >= 83; --p) Feed(0, static_cast<std::uint8_t>(p), 100);
+        for (int p = 90; p >= 83; --p)
+            Feed(0, static_cast<std::uint8_t>(p), 100);
     }
     void Feed(std::uint8_t ac, std::uint8_t percent, float seconds) {
         platform.SetPower(ac, percent);
@@ -65,7 +66,8 @@ void BM_TickNone(benchmark::State& state) {
     Running r;
     r.engine.state.Remaining = 0;
     r.platform.SetPower(0, 83);
-    for (auto _ : state) Tick(r.engine, r.report);
+    for (auto _ : state)
+        Tick(r.engine, r.report);
 }
 BENCHMARK(BM_TickNone);
 
@@ -99,7 +101,8 @@ void BM_ChangeIconSuppressed(benchmark::State& state) {
     Running r;
     const std::int16_t n = r.engine.tray.LastMinutes;
     const std::string tip = r.engine.tray.LastTip;
-    for (auto _ : state) ChangeIcon(r.engine, n, tip);
+    for (auto _ : state)
+        ChangeIcon(r.engine, n, tip);
 }
 BENCHMARK(BM_ChangeIconSuppressed);
 
@@ -142,9 +145,11 @@ void BM_ReplayWeekToDevNull(benchmark::State& state) {
     ReplayOptions options;
     options.settings[SettingIndex("Talk")] = kTrue;
     options.settings[SettingIndex("Window")] = kTrue;
-    for (auto _ : state) RunReplay(options, week, devNull);
+    for (auto _ : state)
+        RunReplay(options, week, devNull);
     std::fclose(devNull);
-    state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(week.size()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ticks/s"] =
+        benchmark::Counter(static_cast<double>(week.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ReplayWeekToDevNull)->Unit(benchmark::kMillisecond);
 

@@ -42,8 +42,12 @@ std::string Usage() {
            "  -o, --output FILE   the picture; .png or .svg says which\n"
            "  --size WxH          its size in pixels (default 1200x600)\n"
            "  --codepage NAME     the log's code page, cp932 or utf-8 (default: found from its heading)\n"
-           "  " + names + "\n"
-           "                      the settings a trace is replayed with (default " + defaults + ");\n"
+           "  " +
+           names +
+           "\n"
+           "                      the settings a trace is replayed with (default " +
+           defaults +
+           ");\n"
            "                      --reserve also serves a log that lost its head lines\n"
            "  --help, --version\n"
            "A log's time line starts each spell on one source at the log's line before\n"
@@ -104,7 +108,8 @@ int main(int argc, char** argv) {
     std::vector<option> longOptions = {{"output", required_argument, nullptr, 'o'},
                                        {"size", required_argument, nullptr, kSize},
                                        {"codepage", required_argument, nullptr, kCodePage}};
-    for (const std::size_t i : kChartSettings) kelvo::AddSettingOption(longOptions, i);
+    for (const std::size_t i : kChartSettings)
+        kelvo::AddSettingOption(longOptions, i);
     longOptions.push_back({"help", no_argument, nullptr, kHelp});
     longOptions.push_back({"version", no_argument, nullptr, kVersion});
     longOptions.push_back({nullptr, 0, nullptr, 0});

@@ -30,9 +30,8 @@ void EstimateRemaining(MonitorState& s) {
         const auto levelChange = static_cast<std::int16_t>(s.Percent[n] - s.Percent[n + 1]);
         std::int32_t duration = s.Stamp[n] - s.Stamp[n + 1];
         if (duration < 0) duration += kSecondsPerDay;
-        s.Rate[n] = levelChange != 0 && duration != 0
-                        ? static_cast<float>(static_cast<double>(duration) / levelChange)
-                        : 0.0f;
+        s.Rate[n] =
+            levelChange != 0 && duration != 0 ? static_cast<float>(static_cast<double>(duration) / levelChange) : 0.0f;
     }
 
     const int window = std::min<int>(s.Count, points);
@@ -56,12 +55,12 @@ void EstimateRemaining(MonitorState& s) {
     // be any 16-bit value.
     if (s.LastACLine == 1 && chargeCount >= kLeastAcceptedRates) {
         s.Rate[0] = chargeSum / static_cast<float>(chargeCount);
-        s.Remaining = RoundHalfEven(static_cast<double>(s.Rate[0]) *
-                                   (kFullPercent - static_cast<std::int32_t>(s.Percent[0])));
+        s.Remaining =
+            RoundHalfEven(static_cast<double>(s.Rate[0]) * (kFullPercent - static_cast<std::int32_t>(s.Percent[0])));
     } else if (s.LastACLine == 0 && dischargeCount >= kLeastAcceptedRates) {
         s.Rate[0] = -(dischargeSum / static_cast<float>(dischargeCount));
-        s.Remaining = RoundHalfEven(static_cast<double>(s.Rate[0]) *
-                                   (static_cast<std::int32_t>(s.Percent[0]) - s.Reserve));
+        s.Remaining =
+            RoundHalfEven(static_cast<double>(s.Rate[0]) * (static_cast<std::int32_t>(s.Percent[0]) - s.Reserve));
     }
     if (s.Remaining < 0) s.Remaining = 0;
 }

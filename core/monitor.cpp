@@ -73,8 +73,7 @@ void Tick(Engine& engine, TickReport& report) {
     }
     // The difference is taken in 32 bits so that no reading or hand-edited
     // Step can overflow it.
-    if (s.Points == 0 ||
-        std::abs(static_cast<std::int32_t>(s.Percent[1]) - s.Percent[0]) >= s.Step) {
+    if (s.Points == 0 || std::abs(static_cast<std::int32_t>(s.Percent[1]) - s.Percent[0]) >= s.Step) {
         report.path = TickPath::Point;
         ShiftHistory(s);
         EstimateRemaining(s);

@@ -16,7 +16,8 @@ void AppendFullWidthDigit(int d, std::string& out) {
 void AppendFullWidthNumber(std::int32_t value, std::string& out) {
     char digits[12];
     const auto r = std::to_chars(digits, digits + sizeof digits, value);
-    for (const char* p = digits; p != r.ptr; ++p) AppendFullWidthDigit(*p - '0', out);
+    for (const char* p = digits; p != r.ptr; ++p)
+        AppendFullWidthDigit(*p - '0', out);
 }
 
 constexpr const char* kFullWidthColon = "\xEF\xBC\x9A";  // U+FF1A

@@ -29,7 +29,7 @@ inline std::vector<std::string_view> Lines(std::string_view text) {
 
 }  // namespace kelvo::fuzz
 
-#define KELVO_FUZZ_CHECK(cond) \
-    do {                       \
+#define KELVO_FUZZ_CHECK(cond)                                       \
+    do {                                                             \
         if (!(cond)) ::kelvo::fuzz::Fail(#cond, __FILE__, __LINE__); \
     } while (0)

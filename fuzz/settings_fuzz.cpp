@@ -23,14 +23,17 @@ namespace {
 using kelvo::fuzz::Lines;
 
 std::string_view TrimSpace(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
     return s;
 }
 
 std::string Lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -88,13 +91,14 @@ bool Plain(std::string_view s) {
 }
 bool GoodSection(std::string_view s) { return !s.empty() && Plain(s) && s.find(']') == std::string_view::npos; }
 bool GoodKey(std::string_view s) {
-    return !s.empty() && Plain(s) && s.find('=') == std::string_view::npos && s.front() != '[' &&
-           s.front() != ';' && s.front() != '#';
+    return !s.empty() && Plain(s) && s.find('=') == std::string_view::npos && s.front() != '[' && s.front() != ';' &&
+           s.front() != '#';
 }
 
 std::vector<std::string> SortedLines(std::string_view text) {
     std::vector<std::string> out;
-    for (std::string_view line : Lines(text)) out.emplace_back(line);
+    for (std::string_view line : Lines(text))
+        out.emplace_back(line);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -105,13 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     CheckConversions(input);
     const std::vector<std::string_view> lines = Lines(input);
-    for (std::string_view line : lines) CheckConversions(line);
+    for (std::string_view line : lines)
+        CheckConversions(line);
     if (lines.size() < 5) return 0;
 
     const std::string_view section = lines[0], key = lines[1], value = lines[2];
     const std::string_view otherSection = lines[3], otherKey = lines[4];
     std::size_t skip = 0;
-    for (int i = 0; i < 5; ++i) skip += lines[static_cast<std::size_t>(i)].size() + 1;
+    for (int i = 0; i < 5; ++i)
+        skip += lines[static_cast<std::size_t>(i)].size() + 1;
     const std::string_view text = input.substr(std::min(skip, input.size()));
 
     // Lookups never fail on any text.
@@ -124,8 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KELVO_FUZZ_CHECK(kelvo::IniUpdate(updated, section, key, value) == updated);
 
     const bool sameEntry = Lower(section) == Lower(otherSection) && Lower(key) == Lower(otherKey);
-    if (!sameEntry) KELVO_FUZZ_CHECK(kelvo::IniLookup(updated, otherSection, otherKey) ==
-                                     kelvo::IniLookup(text, otherSection, otherKey));
+    if (!sameEntry)
+        KELVO_FUZZ_CHECK(kelvo::IniLookup(updated, otherSection, otherKey) ==
+                         kelvo::IniLookup(text, otherSection, otherKey));
 
     // Every line of the old text is still there, except at most the one
     // entry that was replaced.

@@ -49,7 +49,8 @@ const fs::path& Root() {
 // File names from the input: no NUL or slash, not "." or "..", not empty.
 std::string Name(std::string_view s) {
     std::string out;
-    for (char c : s.substr(0, 48)) out += (c == '\0' || c == '/') ? '_' : c;
+    for (char c : s.substr(0, 48))
+        out += (c == '\0' || c == '/') ? '_' : c;
     if (out.empty() || out == "." || out == "..") out = "x" + out;
     return out;
 }
@@ -105,7 +106,8 @@ void Build(std::string_view input, bool fresh) {
         } else {
             std::string contents;
             if (!text.empty() && text.front() == '*') {
-                for (int i = 0; i < 200; ++i) contents.append(text.substr(1));
+                for (int i = 0; i < 200; ++i)
+                    contents.append(text.substr(1));
             } else if (!text.empty() && text.back() == '\\') {
                 contents = text.substr(0, text.size() - 1);
             } else {
@@ -149,8 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kelvo::SYSTEM_POWER_STATUS kept{}, fresh{};
     power.Read(kept);
     kelvo::SysfsPower(root).Read(fresh);
-    KELVO_FUZZ_CHECK(kept.ACLineStatus == fresh.ACLineStatus &&
-                     kept.BatteryLifePercent == fresh.BatteryLifePercent);
+    KELVO_FUZZ_CHECK(kept.ACLineStatus == fresh.ACLineStatus && kept.BatteryLifePercent == fresh.BatteryLifePercent);
 
     // A reader of a folder that has gone answers "cannot tell" for both.
     kelvo::SysfsPower gone(root + "/no-such-folder");

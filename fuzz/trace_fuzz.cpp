@@ -16,8 +16,10 @@ namespace {
 using kelvo::fuzz::Lines;
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -78,8 +80,10 @@ Expected Read(std::string_view line) {
     if (e.acLine > 255 || e.percent > 255) return e;
     // The nearest single-precision value of the decimal (0 below its range).
     const auto r = std::from_chars(clock.data(), clock.data() + clock.size(), e.clock);
-    if (r.ec == std::errc::result_out_of_range) e.clock = 0;
-    else if (r.ec != std::errc() || r.ptr != clock.data() + clock.size()) return e;
+    if (r.ec == std::errc::result_out_of_range)
+        e.clock = 0;
+    else if (r.ec != std::errc() || r.ptr != clock.data() + clock.size())
+        return e;
     e.valid = true;
     return e;
 }

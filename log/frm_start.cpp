@@ -23,8 +23,7 @@ void SetUpLabel(QLabel& label, const char* name, const char* caption, const Twip
     PlaceControl(label, place, screen);
 }
 
-void SetUpBox(TextBox& box, const char* name, const char* text, const TwipsRect& place,
-              const ScreenMetrics& screen) {
+void SetUpBox(TextBox& box, const char* name, const char* text, const TwipsRect& place, const ScreenMetrics& screen) {
     box.setObjectName(QString::fromLatin1(name));
     box.setText(Utf8(text));
     PlaceControl(box, place, screen);

@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "log/log_commands.h"
 #include "platform/desktop/desktop_form.h"
 #include "platform/desktop/form_window.h"
-#include "log/log_commands.h"
 
 namespace kelvo {
 

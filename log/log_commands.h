@@ -15,7 +15,7 @@ inline constexpr const char* kLogMessageTitle = "Kelvo";
 inline constexpr const char* kLogAlreadyStarted = "ログは開始されています";  // style 48
 inline constexpr const char* kLogStopQuestion = "ログを終了します";          // style 33
 inline constexpr const char* kLogStarted = "ログを開始しました";             // style 64
-inline constexpr const char* kLogCannotOpen = "ログファイルが開けません";     // style 16
+inline constexpr const char* kLogCannotOpen = "ログファイルが開けません";    // style 16
 
 // The start dialog frmStart: caption, client size and controls, places in
 // twips, in tab order (the labels take no focus).

@@ -34,8 +34,8 @@ std::int16_t StartLog(Engine& engine) {
     const int f = files.FreeFile();
     files.Open(f, s.LogFile, OpenMode::Output);
     const std::string memo = QuoteSafeMemo(s.LogMemo);
-    files.WriteLine(f, {FileItem::Text(memo), FileItem::Number(s.Step), FileItem::Number(s.Count),
-                        FileItem::Number(s.Reserve)});
+    files.WriteLine(
+        f, {FileItem::Text(memo), FileItem::Number(s.Step), FileItem::Number(s.Count), FileItem::Number(s.Reserve)});
     files.WriteLine(f, {FileItem::Text(kLogHeadings[0]), FileItem::Text(kLogHeadings[1]),
                         FileItem::Text(kLogHeadings[2]), FileItem::Text(kLogHeadings[3])});
     files.Close(f);

@@ -23,8 +23,10 @@ inline bool IsAscii(std::string_view s) {
 
 // The text without any of `front` at its start and any of `back` at its end.
 inline std::string_view TrimAscii(std::string_view s, std::string_view front, std::string_view back) {
-    while (!s.empty() && front.find(s.front()) != std::string_view::npos) s.remove_prefix(1);
-    while (!s.empty() && back.find(s.back()) != std::string_view::npos) s.remove_suffix(1);
+    while (!s.empty() && front.find(s.front()) != std::string_view::npos)
+        s.remove_prefix(1);
+    while (!s.empty() && back.find(s.back()) != std::string_view::npos)
+        s.remove_suffix(1);
     return s;
 }
 

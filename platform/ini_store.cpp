@@ -91,8 +91,7 @@ bool MakeDirectories(const std::string& dir) {
 
 }  // namespace
 
-std::optional<std::string> IniLookup(std::string_view text, std::string_view section,
-                                     std::string_view key) {
+std::optional<std::string> IniLookup(std::string_view text, std::string_view section, std::string_view key) {
     std::optional<std::string> found;
     bool inSection = false;
     ForEachLine(text, [&](std::size_t, std::size_t, const IniLine& line) {
@@ -106,8 +105,7 @@ std::optional<std::string> IniLookup(std::string_view text, std::string_view sec
     return found;
 }
 
-std::string IniUpdate(std::string_view text, std::string_view section, std::string_view key,
-                      std::string_view value) {
+std::string IniUpdate(std::string_view text, std::string_view section, std::string_view key, std::string_view value) {
     const std::string entry = std::string(key) + "=" + std::string(value);
     std::size_t replaceBegin = std::string_view::npos, replaceEnd = 0;
     std::size_t sectionEnd = std::string_view::npos;  // where a new key goes
@@ -156,8 +154,7 @@ std::string IniStore::PathFor(std::string_view app) const {
     return path + std::string(app) + ".ini";
 }
 
-std::optional<std::string> IniStore::Read(std::string_view app, std::string_view section,
-                                          std::string_view key) const {
+std::optional<std::string> IniStore::Read(std::string_view app, std::string_view section, std::string_view key) const {
     std::string text;
     if (!ReadWholeFile(PathFor(app), text)) return std::nullopt;
     return IniLookup(text, section, key);
@@ -182,7 +179,8 @@ bool IniStore::Write(std::string_view app, std::string_view section, std::span<c
     } else if (!MakeDirectories(directory_)) {
         return false;
     }
-    for (const IniEntry& e : entries) text = IniUpdate(text, section, e.key, e.value);
+    for (const IniEntry& e : entries)
+        text = IniUpdate(text, section, e.key, e.value);
     return os::ReplaceWholeFile(path, text);
 }
 

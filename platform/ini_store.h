@@ -33,12 +33,10 @@ public:
     // The value of the first `key` in `[section]`, keys and sections
     // compared without regard to ASCII case; nullopt when absent or when the
     // file cannot be read.
-    std::optional<std::string> Read(std::string_view app, std::string_view section,
-                                    std::string_view key) const;
+    std::optional<std::string> Read(std::string_view app, std::string_view section, std::string_view key) const;
     // Sets the value, adding the section or key when missing. Returns false
     // (and leaves the file as it was) when it cannot be written.
-    bool Write(std::string_view app, std::string_view section, std::string_view key,
-               std::string_view value) const;
+    bool Write(std::string_view app, std::string_view section, std::string_view key, std::string_view value) const;
     // Sets several keys of one section in one rewrite of the file: it holds
     // either all of the new values or none of them.
     bool Write(std::string_view app, std::string_view section, std::span<const IniEntry> entries) const;
@@ -51,10 +49,8 @@ private:
 };
 
 // Exposed for tests and fuzzing: look a key up in INI text.
-std::optional<std::string> IniLookup(std::string_view text, std::string_view section,
-                                     std::string_view key);
+std::optional<std::string> IniLookup(std::string_view text, std::string_view section, std::string_view key);
 // INI text with the key set.
-std::string IniUpdate(std::string_view text, std::string_view section, std::string_view key,
-                      std::string_view value);
+std::string IniUpdate(std::string_view text, std::string_view section, std::string_view key, std::string_view value);
 
 }  // namespace kelvo

@@ -14,8 +14,7 @@ std::array<std::string, kPictureCount + 1> MakeNames() {
     names[kPictureBattery] = "imgBattery";
     for (int set = 0; set < kLevelSets; ++set)
         for (int index = 0; index < kLevelIndexes; ++index)
-            names[LevelPicture(set, index)] =
-                "img" + std::to_string(set) + "0_" + std::to_string(index);
+            names[LevelPicture(set, index)] = "img" + std::to_string(set) + "0_" + std::to_string(index);
     for (int i = 0; i < kMinutePictures; ++i)
         names[MinutePicture(i)] = std::string("imgMinute_") + char('0' + i / 10) + char('0' + i % 10);
     names[kPictureApplication] = "kelvo";

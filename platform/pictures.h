@@ -9,15 +9,15 @@
 
 namespace kelvo {
 
-constexpr HICON kPictureQuestion = 1;   // imgQuestion
-constexpr HICON kPictureACLine = 2;     // imgACLine
-constexpr HICON kPictureBattery = 3;    // imgBattery
-constexpr HICON kPictureLevelFirst = 4; // img00_0 .. img90_5
+constexpr HICON kPictureQuestion = 1;    // imgQuestion
+constexpr HICON kPictureACLine = 2;      // imgACLine
+constexpr HICON kPictureBattery = 3;     // imgBattery
+constexpr HICON kPictureLevelFirst = 4;  // img00_0 .. img90_5
 constexpr int kLevelSets = 10;
 constexpr int kLevelIndexes = 6;
 constexpr HICON kPictureMinuteFirst = kPictureLevelFirst + kLevelSets * kLevelIndexes;  // 64
 constexpr int kMinutePictures = 36;
-constexpr HICON kPictureApplication = kPictureMinuteFirst + kMinutePictures;          // 100: kelvo
+constexpr HICON kPictureApplication = kPictureMinuteFirst + kMinutePictures;  // 100: kelvo
 constexpr int kPictureCount = 100;
 
 // set 0..9 (img00..img90), index 0..5 (hours digit 0..4, 5 the question mark)

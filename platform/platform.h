@@ -74,8 +74,7 @@ public:
     // Plays a sound file named in ANSI text; returns when it has finished.
     virtual void PlaySoundA(std::string_view ansiName) = 0;
 
-    virtual void WinHelpA(HWND window, std::string_view helpFile, std::uint32_t command,
-                          std::uint32_t data) = 0;
+    virtual void WinHelpA(HWND window, std::string_view helpFile, std::uint32_t command, std::uint32_t data) = 0;
 
     virtual HWND GetForegroundWindow() = 0;
     virtual void SetForegroundWindow(HWND window) = 0;
@@ -99,16 +98,16 @@ public:
 
     // Per-user settings store: the stored text, or `absent` when the key is
     // not there.
-    virtual std::string GetSetting(std::string_view app, std::string_view section,
-                                   std::string_view key, std::string_view absent) = 0;
+    virtual std::string GetSetting(std::string_view app, std::string_view section, std::string_view key,
+                                   std::string_view absent) = 0;
     virtual void SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                              std::string_view value) = 0;
     // Saves several keys of one section together: a store that can lands
     // them all at once, so an interrupted save leaves the old values or the
     // new ones, never a mixture. By default, one key after the other.
-    virtual void SaveSettingGroup(std::string_view app, std::string_view section,
-                                  std::span<const IniEntry> entries) {
-        for (const IniEntry& e : entries) SaveSetting(app, section, e.key, e.value);
+    virtual void SaveSettingGroup(std::string_view app, std::string_view section, std::span<const IniEntry> entries) {
+        for (const IniEntry& e : entries)
+            SaveSetting(app, section, e.key, e.value);
     }
 
     CodePage ansiCodePage;

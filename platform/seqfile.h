@@ -32,8 +32,7 @@ class SequentialFiles {
 public:
     static constexpr int kMaxFiles = 16;
 
-    SequentialFiles(ErrorMode& errors, const CodePage& codePage)
-        : errors_(errors), codePage_(codePage) {
+    SequentialFiles(ErrorMode& errors, const CodePage& codePage) : errors_(errors), codePage_(codePage) {
         fds_.fill(-1);
     }
     ~SequentialFiles();

@@ -41,5 +41,4 @@ private:
     std::size_t number_ = 0;
 };
 
-
 }  // namespace kelvo

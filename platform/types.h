@@ -21,7 +21,7 @@ using HICON = std::uint32_t;  // a picture handle; see platform/pictures.h
 
 // Only ACLineStatus and BatteryLifePercent are read by the program.
 struct SYSTEM_POWER_STATUS {
-    std::uint8_t ACLineStatus = 0;        // 0 battery, 1 AC, 255 unknown
+    std::uint8_t ACLineStatus = 0;  // 0 battery, 1 AC, 255 unknown
     std::uint8_t BatteryFlag = 0;
     std::uint8_t BatteryLifePercent = 0;  // 0..100, 255 unknown
     std::uint8_t Reserved1 = 0;
@@ -62,10 +62,10 @@ constexpr std::uint32_t HELP_QUIT = 2;
 constexpr std::uint32_t HELP_CONTENTS = 3;
 
 // Message-box styles in use, and the button numbers they return.
-constexpr int kStyleStop = 16;          // OK, stop icon
-constexpr int kStyleOkCancelAsk = 33;   // OK and Cancel, question icon
-constexpr int kStyleExclamation = 48;   // OK, exclamation icon
-constexpr int kStyleInformation = 64;   // OK, information icon
+constexpr int kStyleStop = 16;         // OK, stop icon
+constexpr int kStyleOkCancelAsk = 33;  // OK and Cancel, question icon
+constexpr int kStyleExclamation = 48;  // OK, exclamation icon
+constexpr int kStyleInformation = 64;  // OK, information icon
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 

@@ -91,12 +91,9 @@ timespec Plus(timespec t, long seconds) {
 int main(int argc, char** argv) {
     enum { kOnce = 1, kSeconds, kSysfs, kHelp, kVersion };
     static const option kOptions[] = {
-        {"once", no_argument, nullptr, kOnce},
-        {"seconds", required_argument, nullptr, kSeconds},
-        {"sysfs", required_argument, nullptr, kSysfs},
-        {"help", no_argument, nullptr, kHelp},
-        {"version", no_argument, nullptr, kVersion},
-        {nullptr, 0, nullptr, 0},
+        {"once", no_argument, nullptr, kOnce},         {"seconds", required_argument, nullptr, kSeconds},
+        {"sysfs", required_argument, nullptr, kSysfs}, {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion},   {nullptr, 0, nullptr, 0},
     };
     std::string root = kelvo::kPowerSupplyRoot;
     long readings = 0;  // 0: until interrupted
@@ -106,31 +103,21 @@ int main(int argc, char** argv) {
         const int chosen = ::getopt_long(argc, argv, ":", kOptions, nullptr);
         if (chosen == -1) break;
         switch (chosen) {
-            case kOnce:
-                once = true;
-                break;
+            case kOnce: once = true; break;
             case kSeconds: {
                 const std::string_view text(optarg);
                 const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), readings);
                 if (ec != std::errc() || end != text.data() + text.size() || readings < 1)
-                    return Refuse("--seconds needs a whole number of readings, 1 or more, not '" +
-                                  std::string(text) + "'");
+                    return Refuse("--seconds needs a whole number of readings, 1 or more, not '" + std::string(text) +
+                                  "'");
                 seconds = true;
                 break;
             }
-            case kSysfs:
-                root = optarg;
-                break;
-            case kHelp:
-                std::fputs(kUsage, stdout);
-                return 0;
-            case kVersion:
-                std::fputs("kelvo-record " KELVO_VERSION "\n" KELVO_LEGAL_COPYRIGHT "\n", stdout);
-                return 0;
-            case ':':
-                return Refuse(std::string("option '") + argv[optind - 1] + "' needs a value");
-            default:
-                return Refuse(std::string("unknown option '") + argv[optind - 1] + "'");
+            case kSysfs: root = optarg; break;
+            case kHelp: std::fputs(kUsage, stdout); return 0;
+            case kVersion: std::fputs("kelvo-record " KELVO_VERSION "\n" KELVO_LEGAL_COPYRIGHT "\n", stdout); return 0;
+            case ':': return Refuse(std::string("option '") + argv[optind - 1] + "' needs a value");
+            default: return Refuse(std::string("unknown option '") + argv[optind - 1] + "'");
         }
     }
     if (optind < argc) return Refuse(std::string("unexpected argument '") + argv[optind] + "'");
@@ -150,7 +137,8 @@ int main(int argc, char** argv) {
     stop.sa_handler = OnStop;
     sigemptyset(&stop.sa_mask);
     stop.sa_flags = 0;  // no SA_RESTART: the wait between readings ends at once
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &stop, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &stop, nullptr);
 
     kelvo::SysfsPower power(root);
     timespec start{};

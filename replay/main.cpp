@@ -47,15 +47,18 @@ kelvo::ReplayResult Replay(const kelvo::ReplayOptions& options, kelvo::TraceRead
     }
     // Exactly the ticks checked: lines added since are not replayed.
     long fed = 0;
-    return kelvo::RunReplay(options, firstClock, [&](kelvo::TraceTick& t) {
-        if (fed == count || !message.empty()) return false;
-        if (reader.Next(t, message) != Result::Tick) {
-            if (message.empty()) message = options.trace + " got shorter while it was read";
-            return false;
-        }
-        ++fed;
-        return true;
-    }, stdout);
+    return kelvo::RunReplay(
+        options, firstClock,
+        [&](kelvo::TraceTick& t) {
+            if (fed == count || !message.empty()) return false;
+            if (reader.Next(t, message) != Result::Tick) {
+                if (message.empty()) message = options.trace + " got shorter while it was read";
+                return false;
+            }
+            ++fed;
+            return true;
+        },
+        stdout);
 }
 
 }  // namespace
@@ -105,8 +108,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (result.logError != 0) {
-        std::fprintf(stderr, "kelvo-replay: the log file %s cannot be opened (error %d)\n",
-                     options.logFile->c_str(), result.logError);
+        std::fprintf(stderr, "kelvo-replay: the log file %s cannot be opened (error %d)\n", options.logFile->c_str(),
+                     result.logError);
         return 1;
     }
     return 0;

@@ -8,12 +8,12 @@
 
 #include "core/monitor.h"
 #include "log/log_file.h"
+#include "platform/pictures.h"
 #include "platform/recording/recording_platform.h"
 #include "replay/json_writer.h"
 #include "replay/session.h"
 #include "replay/setting_options.h"
 #include "settings/settings.h"
-#include "platform/pictures.h"
 
 namespace kelvo {
 
@@ -153,8 +153,10 @@ void UsageLine(std::string& out, const std::string& left, const std::string& hel
 // The long option table for getopt_long: the settings, then the rest.
 std::vector<option> LongOptions() {
     std::vector<option> table;
-    for (std::size_t i = 0; i < kSettingCount; ++i) AddSettingOption(table, i);
-    for (const OptionText& o : kOtherOptions) table.push_back({o.name, required_argument, nullptr, o.code});
+    for (std::size_t i = 0; i < kSettingCount; ++i)
+        AddSettingOption(table, i);
+    for (const OptionText& o : kOtherOptions)
+        table.push_back({o.name, required_argument, nullptr, o.code});
     table.push_back({"help", no_argument, nullptr, kOptHelp});
     table.push_back({"version", no_argument, nullptr, kOptVersion});
     table.push_back({nullptr, 0, nullptr, 0});
@@ -222,10 +224,12 @@ std::string ReplayUsage() {
     for (std::size_t i = 0; i < kSettingCount; ++i) {
         const Setting& s = kSettings[i];
         UsageLine(out, SettingOptionName(i),
-                  s.kind == SettingKind::Number ? std::string(s.key) + " setting (default " + std::to_string(s.absent) + ")"
-                                                : std::string(s.key) + " on");
+                  s.kind == SettingKind::Number
+                      ? std::string(s.key) + " setting (default " + std::to_string(s.absent) + ")"
+                      : std::string(s.key) + " on");
     }
-    for (const OptionText& o : kOtherOptions) UsageLine(out, "--" + std::string(o.name) + " " + o.value, o.help);
+    for (const OptionText& o : kOtherOptions)
+        UsageLine(out, "--" + std::string(o.name) + " " + o.value, o.help);
     return out;
 }
 
@@ -233,8 +237,9 @@ std::string ReplayHelp() {
     std::string out = ReplayUsage();
     UsageLine(out, "--help", "show this help and exit");
     UsageLine(out, "--version", "show the version and exit");
-    out += "\nRuns the battery monitor's own code on a recorded power trace, with a virtual\n"
-           "clock, and writes one JSON line per tick to standard output.\n";
+    out +=
+        "\nRuns the battery monitor's own code on a recorded power trace, with a virtual\n"
+        "clock, and writes one JSON line per tick to standard output.\n";
     return out;
 }
 
@@ -294,11 +299,14 @@ ReplayResult RunReplay(const ReplayOptions& options, const std::vector<TraceTick
     std::optional<float> firstClock;
     if (!ticks.empty()) firstClock = ticks.front().clock;
     std::size_t i = 0;
-    return RunReplay(options, firstClock, [&](TraceTick& tick) {
-        if (i == ticks.size()) return false;
-        tick = ticks[i++];
-        return true;
-    }, out);
+    return RunReplay(
+        options, firstClock,
+        [&](TraceTick& tick) {
+            if (i == ticks.size()) return false;
+            tick = ticks[i++];
+            return true;
+        },
+        out);
 }
 
 ReplayResult RunReplay(const ReplayOptions& options, std::optional<float> firstClock,

@@ -42,7 +42,8 @@ bool AllDigits(std::string_view s) {
 bool ParseByte(std::string_view name, std::string_view field, std::uint8_t& out, std::string& message) {
     if (field.size() <= 3 && AllDigits(field)) {
         unsigned value = 0;
-        for (char c : field) value = value * 10 + static_cast<unsigned>(c - '0');
+        for (char c : field)
+            value = value * 10 + static_cast<unsigned>(c - '0');
         if (value <= 255) {
             out = static_cast<std::uint8_t>(value);
             return true;
@@ -57,8 +58,7 @@ bool ParseByte(std::string_view name, std::string_view field, std::uint8_t& out,
     std::size_t first = field.find_first_not_of('0');
     std::string_view significant = first == std::string_view::npos ? "0" : field.substr(first);
     unsigned value = 256;
-    if (significant.size() <= 3)
-        std::from_chars(significant.data(), significant.data() + significant.size(), value);
+    if (significant.size() <= 3) std::from_chars(significant.data(), significant.data() + significant.size(), value);
     if (value > 255) {
         message = std::string(name) + " " + (field.size() <= 24 ? std::string(field) : Shown(field)) +
                   " is out of range 0..255";
@@ -77,8 +77,8 @@ bool ParseClock(std::string_view field, float& out, std::string& message) {
         return false;
     }
     const auto outOfRange = [&] {
-        message = "clock " + (field.size() <= 24 ? std::string(field) : Shown(field)) +
-                  " is out of range 0 <= clock < 86400";
+        message =
+            "clock " + (field.size() <= 24 ? std::string(field) : Shown(field)) + " is out of range 0 <= clock < 86400";
         return false;
     };
     // Short forms, which are all real traces hold, are converted exactly:
@@ -87,7 +87,8 @@ bool ParseClock(std::string_view field, float& out, std::string& message) {
     // below 86400.
     if (whole.size() <= 5 && fraction.size() <= 6) {
         std::int64_t numerator = 0, scale = 1;
-        for (char c : whole) numerator = numerator * 10 + (c - '0');
+        for (char c : whole)
+            numerator = numerator * 10 + (c - '0');
         if (numerator >= kSecondsPerDay) return outOfRange();
         for (char c : fraction) {
             numerator = numerator * 10 + (c - '0');
@@ -104,7 +105,8 @@ bool ParseClock(std::string_view field, float& out, std::string& message) {
     if (significant != std::string_view::npos) {
         const std::string_view digits = whole.substr(significant);
         std::int64_t value = 0;
-        for (char c : digits.substr(0, 6)) value = value * 10 + (c - '0');
+        for (char c : digits.substr(0, 6))
+            value = value * 10 + (c - '0');
         if (digits.size() > 5 || value >= kSecondsPerDay) return outOfRange();
     }
     float single = 0;
@@ -135,8 +137,7 @@ bool ParseLine(std::string_view line, TraceTick& tick, std::string& message) {
             message = std::string(names[i]) + " is missing";
             return false;
         }
-    return ParseClock(fields[0], tick.clock, message) &&
-           ParseByte("acline", fields[1], tick.acLine, message) &&
+    return ParseClock(fields[0], tick.clock, message) && ParseByte("acline", fields[1], tick.acLine, message) &&
            ParseByte("percent", fields[2], tick.percent, message);
 }
 

@@ -9,14 +9,14 @@
 namespace kelvo {
 
 struct TraceTick {
-    float clock;            // seconds since local midnight
-    std::uint8_t acLine;    // 0..255
-    std::uint8_t percent;   // 0..255
+    float clock;           // seconds since local midnight
+    std::uint8_t acLine;   // 0..255
+    std::uint8_t percent;  // 0..255
 };
 
 struct TraceError {
-    std::size_t line = 0;   // 1-based
-    std::string message;    // e.g. "percent 300 is out of range 0..255"
+    std::size_t line = 0;  // 1-based
+    std::string message;   // e.g. "percent 300 is out of range 0..255"
 };
 
 enum class TraceLine { Tick, Skipped, Bad };

@@ -74,7 +74,7 @@ TraceReader::Result TraceReader::Next(TraceTick& tick, std::string& message) {
             begin_ += lf == std::string_view::npos ? rest.size() : lf + 1;
             complete = lf != std::string_view::npos;
             if (line_.empty() && !piece.empty() && piece.front() == '#') comment = true;
-            if (comment) continue;  // skipped whatever its length
+            if (comment) continue;                                  // skipped whatever its length
             if (line_.size() + piece.size() > kMaxLineBytes + 1) {  // + 1: a CR before the LF
                 ++lineNumber_;
                 return Refuse("line longer than " + std::to_string(kMaxLineBytes) + " bytes", message);

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pictures.h"
 #include "res/bitmap_font.h"
 #include "res/picture_rules.h"
-#include "platform/pictures.h"
 
 namespace kelvo {
 
@@ -75,7 +75,8 @@ std::vector<std::vector<HICON>> ContactSheetRows() {
     std::vector<std::vector<HICON>> rows;
     for (int set = 0; set < kLevelSets; ++set) {
         std::vector<HICON>& row = rows.emplace_back();
-        for (int index = 0; index < kLevelIndexes; ++index) row.push_back(LevelPicture(set, index));
+        for (int index = 0; index < kLevelIndexes; ++index)
+            row.push_back(LevelPicture(set, index));
     }
     for (int index = 0; index < kMinutePictures; ++index) {
         if (index % kColumns == 0) rows.emplace_back();
@@ -102,8 +103,7 @@ IndexedImage DrawContactSheet() {
             const int picture_left = cell_left + (kCellWidth - kPicturePixels) / 2;
             const int picture_top = cell_top + kCellPadding;
             DrawEnlarged(sheet, DrawPicture(handle), picture_left, picture_top);
-            DrawLabel(sheet, PictureName(handle), cell_left + kCellWidth / 2,
-                      picture_top + kPicturePixels + kLabelGap);
+            DrawLabel(sheet, PictureName(handle), cell_left + kCellWidth / 2, picture_top + kPicturePixels + kLabelGap);
         }
     }
     return sheet;

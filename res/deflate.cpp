@@ -15,16 +15,14 @@ constexpr int kWindow = 32768;
 constexpr int kHashBits = 15;
 constexpr int kChainLimit = 48;  // enough for the long runs of a contact sheet
 
-constexpr std::array<int, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
-                                             15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
-                                             67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<int, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                             31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::array<int, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                               2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<int, 30> kDistanceBase = {1,    2,    3,    4,    5,    7,     9,     13,
-                                               17,   25,   33,   49,   65,   97,    129,   193,
-                                               257,  385,  513,  769,  1025, 1537,  2049,  3073,
-                                               4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<int, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+constexpr std::array<int, 30> kDistanceBase = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                               33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                               1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::array<int, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // Deflate packs bits from the least significant end of each byte.
@@ -33,12 +31,14 @@ public:
     explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
 
     void Bits(std::uint32_t value, int count) {
-        for (int i = 0; i < count; ++i) Bit((value >> i) & 1u);
+        for (int i = 0; i < count; ++i)
+            Bit((value >> i) & 1u);
     }
 
     // Huffman codes go out starting from their most significant bit.
     void Code(std::uint32_t code, int length) {
-        for (int i = length - 1; i >= 0; --i) Bit((code >> i) & 1u);
+        for (int i = length - 1; i >= 0; --i)
+            Bit((code >> i) & 1u);
     }
 
     void Flush() {
@@ -72,12 +72,14 @@ void PutSymbol(BitWriter& bits, int symbol) {
 
 void PutMatch(BitWriter& bits, int length, int distance) {
     int l = static_cast<int>(kLengthBase.size()) - 1;
-    while (kLengthBase[l] > length) --l;
+    while (kLengthBase[l] > length)
+        --l;
     PutSymbol(bits, 257 + l);
     bits.Bits(length - kLengthBase[l], kLengthExtra[l]);
 
     int d = static_cast<int>(kDistanceBase.size()) - 1;
-    while (kDistanceBase[d] > distance) --d;
+    while (kDistanceBase[d] > distance)
+        --d;
     bits.Code(d, 5);
     bits.Bits(distance - kDistanceBase[d], kDistanceExtra[d]);
 }
@@ -126,7 +128,8 @@ std::vector<std::uint8_t> ZlibCompress(std::span<const std::uint8_t> data) {
                 const int distance = static_cast<int>(at) - candidate;
                 if (distance > kWindow) break;
                 int length = 0;
-                while (length < longest && data[candidate + length] == data[at + length]) ++length;
+                while (length < longest && data[candidate + length] == data[at + length])
+                    ++length;
                 if (length > best_length) {
                     best_length = length;
                     best_distance = distance;
@@ -137,7 +140,8 @@ std::vector<std::uint8_t> ZlibCompress(std::span<const std::uint8_t> data) {
         }
         if (best_length >= kMinMatch) {
             PutMatch(bits, best_length, best_distance);
-            for (int i = 0; i < best_length; ++i) insert(at + i);
+            for (int i = 0; i < best_length; ++i)
+                insert(at + i);
             at += best_length;
         } else {
             PutSymbol(bits, data[at]);

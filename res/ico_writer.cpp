@@ -13,8 +13,8 @@ namespace {
 constexpr std::uint32_t kDirectoryBytes = 6 + 16;  // ICONDIR and one entry
 constexpr std::uint32_t kInfoHeaderBytes = 40;     // BITMAPINFOHEADER
 constexpr std::uint32_t kPaletteBytes = 16 * 4;
-constexpr std::uint32_t kColourRowBytes = kPictureSize / 2;               // 4 bits a pixel
-constexpr std::uint32_t kMaskRowBytes = 4;                                // 16 bits, padded to 32
+constexpr std::uint32_t kColourRowBytes = kPictureSize / 2;  // 4 bits a pixel
+constexpr std::uint32_t kMaskRowBytes = 4;                   // 16 bits, padded to 32
 constexpr std::uint32_t kColourBytes = kColourRowBytes * kPictureSize;
 constexpr std::uint32_t kMaskBytes = kMaskRowBytes * kPictureSize;
 constexpr std::uint32_t kImageBytes = kInfoHeaderBytes + kPaletteBytes + kColourBytes + kMaskBytes;
@@ -22,8 +22,8 @@ constexpr std::uint32_t kImageBytes = kInfoHeaderBytes + kPaletteBytes + kColour
 std::uint8_t ColourOf(std::uint8_t pixel, int x, int y) {
     if (pixel == kTransparent) return 0;
     if (pixel >= kStandardPalette.size())
-        throw std::invalid_argument("pixel " + std::to_string(x) + "," + std::to_string(y) +
-                                    " has colour " + std::to_string(pixel) + ", outside the palette");
+        throw std::invalid_argument("pixel " + std::to_string(x) + "," + std::to_string(y) + " has colour " +
+                                    std::to_string(pixel) + ", outside the palette");
     return pixel;
 }
 

@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/pictures.h"
 #include "res/contact_sheet.h"
 #include "res/ico_writer.h"
 #include "res/picture_rules.h"
-#include "platform/pictures.h"
 
 namespace kelvo {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "res/palette.h"
 #include "platform/pictures.h"
+#include "res/palette.h"
 
 namespace kelvo {
 
@@ -44,9 +44,8 @@ struct Character {
 };
 
 constexpr Character kCharacters[] = {
-    {'0', "abcdef"}, {'1', "bc"},     {'2', "abdeg"},   {'3', "abcdg"},   {'4', "bcfg"},
-    {'5', "acdfg"},  {'6', "acdefg"}, {'7', "abc"},     {'8', "abcdefg"}, {'9', "abcdfg"},
-    {'A', "abcefg"}, {'C', "adef"},   {'d', "bcdeg"},   {'c', "deg"},
+    {'0', "abcdef"}, {'1', "bc"},      {'2', "abdeg"},  {'3', "abcdg"},  {'4', "bcfg"}, {'5', "acdfg"}, {'6', "acdefg"},
+    {'7', "abc"},    {'8', "abcdefg"}, {'9', "abcdfg"}, {'A', "abcefg"}, {'C', "adef"}, {'d', "bcdeg"}, {'c', "deg"},
 };
 
 constexpr int kFirstCell = 2;   // left column of the first of two characters
@@ -85,16 +84,8 @@ struct Bands {
 
 // One row per level set, img00 to img90: each band passes red, yellow, lime.
 constexpr Bands kSetBands[kLevelSets] = {
-    {{}, {}, {}},
-    {kRed, {}, {}},
-    {kYellow, {}, {}},
-    {kLime, {}, {}},
-    {kLime, kRed, {}},
-    {kLime, kYellow, {}},
-    {kLime, kLime, {}},
-    {kLime, kLime, kRed},
-    {kLime, kLime, kYellow},
-    {kLime, kLime, kLime},
+    {{}, {}, {}},         {kRed, {}, {}},     {kYellow, {}, {}},    {kLime, {}, {}},         {kLime, kRed, {}},
+    {kLime, kYellow, {}}, {kLime, kLime, {}}, {kLime, kLime, kRed}, {kLime, kLime, kYellow}, {kLime, kLime, kLime},
 };
 
 constexpr Bands kApplicationBands = {kLime, kYellow, kRed};
@@ -113,53 +104,41 @@ struct QuestionRows {
 };
 
 constexpr QuestionRows kSmallQuestion[] = {
-    {2, 2, {11, 12}, {}},
-    {3, 3, {10, 13}, {}},
-    {4, 5, {9, 10}, Span{13, 14}},
-    {6, 6, {13, 14}, {}},
-    {7, 7, {13, 14}, {}},
-    {8, 8, {12, 13}, {}},
-    {9, 10, {11, 12}, {}},
-    {13, 14, {11, 12}, {}},
+    {2, 2, {11, 12}, {}}, {3, 3, {10, 13}, {}}, {4, 5, {9, 10}, Span{13, 14}}, {6, 6, {13, 14}, {}},
+    {7, 7, {13, 14}, {}}, {8, 8, {12, 13}, {}}, {9, 10, {11, 12}, {}},         {13, 14, {11, 12}, {}},
 };
 
 constexpr QuestionRows kLargeQuestion[] = {
-    {2, 2, {6, 9}, {}},
-    {3, 3, {5, 6}, Span{9, 10}},
-    {4, 5, {4, 5}, Span{10, 11}},
-    {6, 6, {4, 5}, Span{10, 11}},
-    {7, 7, {9, 10}, {}},
-    {8, 8, {8, 9}, {}},
-    {9, 10, {7, 8}, {}},
-    {13, 14, {7, 8}, {}},
+    {2, 2, {6, 9}, {}},  {3, 3, {5, 6}, Span{9, 10}}, {4, 5, {4, 5}, Span{10, 11}}, {6, 6, {4, 5}, Span{10, 11}},
+    {7, 7, {9, 10}, {}}, {8, 8, {8, 9}, {}},          {9, 10, {7, 8}, {}},          {13, 14, {7, 8}, {}},
 };
 
 void Fill(Picture& picture, Area area, std::uint8_t colour, int x_offset = 0) {
     for (int y = area.y_first; y <= area.y_last; ++y)
-        for (int x = area.x_first; x <= area.x_last; ++x) picture.Set(x + x_offset, y, colour);
+        for (int x = area.x_first; x <= area.x_last; ++x)
+            picture.Set(x + x_offset, y, colour);
 }
 
 void DrawCharacter(Picture& picture, char character, int cell) {
     for (const Character& c : kCharacters) {
         if (c.character != character) continue;
         for (const Segment& segment : kSegments)
-            if (c.segments.find(segment.name) != std::string_view::npos)
-                Fill(picture, segment.area, kRed, cell);
+            if (c.segments.find(segment.name) != std::string_view::npos) Fill(picture, segment.area, kRed, cell);
         return;
     }
     throw std::invalid_argument(std::string("no seven-segment form for '") + character + "'");
 }
 
-void DrawDigit(Picture& picture, int digit, int cell) {
-    DrawCharacter(picture, static_cast<char>('0' + digit), cell);
-}
+void DrawDigit(Picture& picture, int digit, int cell) { DrawCharacter(picture, static_cast<char>('0' + digit), cell); }
 
 void DrawColon(Picture& picture) {
-    for (Dot dot : kColon) picture.Set(dot.x, dot.y, kRed);
+    for (Dot dot : kColon)
+        picture.Set(dot.x, dot.y, kRed);
 }
 
 void DrawBattery(Picture& picture, const Bands& bands) {
-    for (Area area : kBatteryOutline) Fill(picture, area, kBlack);
+    for (Area area : kBatteryOutline)
+        Fill(picture, area, kBlack);
     if (bands.bottom) Fill(picture, kBottomBand, *bands.bottom);
     if (bands.middle) Fill(picture, kMiddleBand, *bands.middle);
     if (bands.top) {
@@ -171,8 +150,7 @@ void DrawBattery(Picture& picture, const Bands& bands) {
 void DrawQuestion(Picture& picture, std::span<const QuestionRows> rows) {
     for (const QuestionRows& row : rows) {
         Fill(picture, {row.first.x_first, row.first.x_last, row.y_first, row.y_last}, kRed);
-        if (row.second)
-            Fill(picture, {row.second->x_first, row.second->x_last, row.y_first, row.y_last}, kRed);
+        if (row.second) Fill(picture, {row.second->x_first, row.second->x_last, row.y_first, row.y_last}, kRed);
     }
 }
 

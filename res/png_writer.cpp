@@ -15,7 +15,8 @@ std::array<std::uint32_t, 256> MakeCrcTable() {
     std::array<std::uint32_t, 256> table{};
     for (std::uint32_t n = 0; n < 256; ++n) {
         std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
         table[n] = c;
     }
     return table;
@@ -34,13 +35,13 @@ void PutChunk(std::vector<std::uint8_t>& out, std::string_view type, std::span<c
 std::uint32_t Crc32(std::span<const std::uint8_t> data) {
     static const std::array<std::uint32_t, 256> table = MakeCrcTable();
     std::uint32_t c = 0xFFFFFFFFu;
-    for (std::uint8_t byte : data) c = table[(c ^ byte) & 0xFFu] ^ (c >> 8);
+    for (std::uint8_t byte : data)
+        c = table[(c ^ byte) & 0xFFu] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
 std::vector<std::uint8_t> EncodePng(const IndexedImage& image) {
-    if (image.width <= 0 || image.height <= 0)
-        throw std::invalid_argument("a PNG needs a width and a height");
+    if (image.width <= 0 || image.height <= 0) throw std::invalid_argument("a PNG needs a width and a height");
     if (image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
         throw std::invalid_argument("the pixels do not fill the image");
     if (image.palette.empty() || image.palette.size() > 256)

@@ -12,8 +12,8 @@ namespace kelvo {
 struct IndexedImage {
     int width = 0;
     int height = 0;
-    std::vector<Rgb> palette;           // at most 256 entries
-    std::vector<std::uint8_t> pixels;   // width * height palette indexes, row by row
+    std::vector<Rgb> palette;          // at most 256 entries
+    std::vector<std::uint8_t> pixels;  // width * height palette indexes, row by row
 };
 
 // Throws std::invalid_argument for an image whose sizes do not agree.

@@ -43,7 +43,8 @@ void FrmConfig::FollowSelection(std::size_t group) {
 
 std::size_t FrmConfig::FirstOption(std::size_t group) {
     std::size_t first = 0;
-    for (std::size_t g = 0; g < group; ++g) first += static_cast<std::size_t>(kSettings[g].choiceCount);
+    for (std::size_t g = 0; g < group; ++g)
+        first += static_cast<std::size_t>(kSettings[g].choiceCount);
     return first;
 }
 
@@ -56,7 +57,8 @@ FrmConfig::FrmConfig(Engine& engine)
     const ScreenMetrics screen = engine_.platform.Screen();
     window_.SetUp("frmConfig", kConfigCaption, kConfigClientWidth, kConfigClientHeight, screen);
 
-    for (const auto& [button, control] : {std::pair{&cmdUpdate_, &kConfigUpdate}, std::pair{&cmdClose_, &kConfigClose}}) {
+    for (const auto& [button, control] :
+         {std::pair{&cmdUpdate_, &kConfigUpdate}, std::pair{&cmdClose_, &kConfigClose}}) {
         button->setObjectName(QString::fromLatin1(control->name));
         button->setText(Utf8(control->caption));
         PlaceControl(*button, control->place, screen);

@@ -60,28 +60,61 @@ inline constexpr TwipsRect kOff{840, 240, 855, 255};
 
 // In the order they are read, saved and tabbed through.
 inline constexpr auto kSettings = std::to_array<Setting>({
-    {"Step", SettingKind::Number, &MonitorState::Step, 1, "step",
-     "fraStep", "電池残量刻み(&S)", {120, 120, 2055, 615}, 3,
+    {"Step",
+     SettingKind::Number,
+     &MonitorState::Step,
+     1,
+     "step",
+     "fraStep",
+     "電池残量刻み(&S)",
+     {120, 120, 2055, 615},
+     3,
      {{{"optStep1", "1%", setting_places::kLeft, 1},
        {"optStep3", "3%", setting_places::kMiddle, 3},
        {"optStep5", "5%", setting_places::kRight, 5}}}},
-    {"Count", SettingKind::Number, &MonitorState::Count, 7, "count",
-     "fraCount", "サンプル数(&T)", {120, 840, 2055, 615}, 3,
+    {"Count",
+     SettingKind::Number,
+     &MonitorState::Count,
+     7,
+     "count",
+     "fraCount",
+     "サンプル数(&T)",
+     {120, 840, 2055, 615},
+     3,
      {{{"optCount7", "7pt", setting_places::kLeft, 7},
        {"optCount5", "5pt", setting_places::kMiddle, 5},
        {"optCount3", "3pt", setting_places::kRight, 3}}}},
-    {"Reserve", SettingKind::Number, &MonitorState::Reserve, 0, "reserve",
-     "fraReserve", "最終電池残量(&U)", {120, 1560, 2055, 615}, 3,
+    {"Reserve",
+     SettingKind::Number,
+     &MonitorState::Reserve,
+     0,
+     "reserve",
+     "fraReserve",
+     "最終電池残量(&U)",
+     {120, 1560, 2055, 615},
+     3,
      {{{"optReserve0", "0%", setting_places::kLeft, 0},
        {"optReserve5", "5%", setting_places::kMiddle, 5},
        {"optReserve10", "10%", setting_places::kRight, 10}}}},
-    {"Talk", SettingKind::Boolean, &MonitorState::Talk, kFalse, "talk",
-     "fraTalk", "音声通知(&V)", {2280, 120, 1815, 615}, 2,
-     {{{"optTalkOn", "する", setting_places::kOn, kTrue},
-       {"optTalkOff", "しない", setting_places::kOff, kFalse},
-       {}}}},
-    {"Window", SettingKind::Boolean, &MonitorState::Window, kFalse, "window",
-     "fraWindow", "警告表示(&W)", {2280, 840, 1815, 615}, 2,
+    {"Talk",
+     SettingKind::Boolean,
+     &MonitorState::Talk,
+     kFalse,
+     "talk",
+     "fraTalk",
+     "音声通知(&V)",
+     {2280, 120, 1815, 615},
+     2,
+     {{{"optTalkOn", "する", setting_places::kOn, kTrue}, {"optTalkOff", "しない", setting_places::kOff, kFalse}, {}}}},
+    {"Window",
+     SettingKind::Boolean,
+     &MonitorState::Window,
+     kFalse,
+     "window",
+     "fraWindow",
+     "警告表示(&W)",
+     {2280, 840, 1815, 615},
+     2,
      {{{"optWindowOn", "する", setting_places::kOn, kTrue},
        {"optWindowOff", "しない", setting_places::kOff, kFalse},
        {}}}},
@@ -91,7 +124,8 @@ inline constexpr std::size_t kSettingCount = kSettings.size();
 // All option buttons of the dialog together.
 inline constexpr std::size_t kSettingChoiceCount = [] {
     std::size_t n = 0;
-    for (const Setting& s : kSettings) n += static_cast<std::size_t>(s.choiceCount);
+    for (const Setting& s : kSettings)
+        n += static_cast<std::size_t>(s.choiceCount);
     return n;
 }();
 
@@ -108,7 +142,8 @@ using SettingValues = std::array<std::int16_t, kSettingCount>;
 
 constexpr SettingValues AbsentSettingValues() {
     SettingValues values{};
-    for (std::size_t i = 0; i < kSettingCount; ++i) values[i] = kSettings[i].absent;
+    for (std::size_t i = 0; i < kSettingCount; ++i)
+        values[i] = kSettings[i].absent;
     return values;
 }
 

@@ -15,12 +15,17 @@ TEST(CodePage, ToAnsi) {
         {"Kelvo計測中(85%)", CodePage::Cp932, "Kelvo\x8C\x76\x91\xAA\x92\x86(85%)"},
         {"４：１１", CodePage::Cp932, "\x82\x53\x81\x46\x82\x50\x82\x50"},
         {"ﾛｸﾞ", CodePage::Cp932, "\xDB\xB8\xDE"},
-        {"a😀b", CodePage::Cp932, "a?b"},      // not in CP932
-        {"a\xFF" "b", CodePage::Cp932, "a?b"},  // not UTF-8
-        {"a\xFF" "b", CodePage::Utf8, "a?b"},
+        {"a😀b", CodePage::Cp932, "a?b"},  // not in CP932
+        {"a\xFF"
+         "b",
+         CodePage::Cp932, "a?b"},  // not UTF-8
+        {"a\xFF"
+         "b",
+         CodePage::Utf8, "a?b"},
         {"ログ", CodePage::Utf8, "ログ"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ToAnsi(c.utf8, c.cp), c.ansi) << c.utf8;
+    for (const Case& c : cases)
+        EXPECT_EQ(ToAnsi(c.utf8, c.cp), c.ansi) << c.utf8;
 }
 
 TEST(CodePage, RoundTripAndBadBytes) {

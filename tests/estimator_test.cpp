@@ -75,9 +75,8 @@ TEST(EstimateRemaining, AcceptanceBandsIncludeTheirEnds) {
     };
     // Rates are made as duration / level change with a change of 10 percent.
     const Case cases[] = {
-        {1, 6, true},     {1, 600, true},     {1, 5.9, false},   {1, 600.1, false},
-        {0, -6, true},    {0, -360, true},    {0, -5.9, false},  {0, -360.1, false},
-        {1, -100, false}, {0, 100, false},
+        {1, 6, true},    {1, 600, true},   {1, 5.9, false},    {1, 600.1, false}, {0, -6, true},
+        {0, -360, true}, {0, -5.9, false}, {0, -360.1, false}, {1, -100, false},  {0, 100, false},
     };
     for (const Case& c : cases) {
         const auto change = static_cast<std::int16_t>(c.rate > 0 ? 10 : -10);

@@ -31,7 +31,8 @@ TEST(IniText, UpdateKeepsEverythingElse) {
         {"[X]\na=b", "[X]\na=b\n[BATTERY]\nStep=5\n"},
         {"[BATTERY]\r\nStep=1\r\n", "[BATTERY]\r\nStep=5\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(IniUpdate(c.before, "BATTERY", "Step", "5"), c.after) << c.before;
+    for (const Case& c : cases)
+        EXPECT_EQ(IniUpdate(c.before, "BATTERY", "Step", "5"), c.after) << c.before;
 }
 
 TEST(IniStoreFiles, WritesCreatesFoldersAndRefusesWhatItCannotRead) {
@@ -43,7 +44,10 @@ TEST(IniStoreFiles, WritesCreatesFoldersAndRefusesWhatItCannotRead) {
 
     // A file too large to be settings is neither read nor overwritten.
     const IniStore big(dir.path);
-    { std::ofstream(big.PathFor("big"), std::ios::binary) << "[BATTERY]\nStep=3\n" << std::string(IniStore::kMaxFileBytes, ';'); }
+    {
+        std::ofstream(big.PathFor("big"), std::ios::binary) << "[BATTERY]\nStep=3\n"
+                                                            << std::string(IniStore::kMaxFileBytes, ';');
+    }
     EXPECT_EQ(big.Read("big", "BATTERY", "Step"), std::nullopt);
     EXPECT_FALSE(big.Write("big", "BATTERY", "Step", "1"));
     EXPECT_GT(std::filesystem::file_size(big.PathFor("big")), IniStore::kMaxFileBytes);

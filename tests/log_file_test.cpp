@@ -13,7 +13,8 @@ using testing::TempDir;
 
 const char kHeadingsUtf8[] = "\"電源\",\"通算時間\",\"充電量\",\"放電率\"\r\n";
 const char kHeadingsCp932[] =
-    "\"\x93\x64\x8C\xB9\",\"\x92\xCA\x8E\x5A\x8E\x9E\x8A\xD4\",\"\x8F\x5B\x93\x64\x97\xCA\",\"\x95\xFA\x93\x64\x97\xA6\"\r\n";
+    "\"\x93\x64\x8C\xB9\",\"\x92\xCA\x8E\x5A\x8E\x9E\x8A\xD4\",\"\x8F\x5B\x93\x64\x97\xCA\","
+    "\"\x95\xFA\x93\x64\x97\xA6\"\r\n";
 
 class LogTest : public EngineTest {
 protected:
@@ -138,7 +139,8 @@ TEST_F(LogTest, NothingIsWrittenWhileLoggingIsOff) {
     ASSERT_EQ(StartAt(10), 0);
     StopLog(engine);
     WriteLog(engine);
-    EXPECT_EQ(ReadFile(S().LogFile).size(), std::string("\"ログの１行目に出力\",1,7,0\r\n").size() + sizeof kHeadingsUtf8 - 1);
+    EXPECT_EQ(ReadFile(S().LogFile).size(),
+              std::string("\"ログの１行目に出力\",1,7,0\r\n").size() + sizeof kHeadingsUtf8 - 1);
 }
 
 TEST_F(LogTest, WriteFailuresKeepLoggingOn) {

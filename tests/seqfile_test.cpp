@@ -10,10 +10,10 @@ using testing::ReadFile;
 using testing::TempDir;
 
 TEST(WriteForm, ItemsAndLineEnd) {
-    EXPECT_EQ(SequentialFiles::FormatLine({FileItem::Text("DC"), FileItem::Number(0), FileItem::Number(-5),
-                                           FileItem::Number(86400)},
-                                          CodePage::Utf8),
-              "\"DC\",0,-5,86400\r\n");
+    EXPECT_EQ(
+        SequentialFiles::FormatLine(
+            {FileItem::Text("DC"), FileItem::Number(0), FileItem::Number(-5), FileItem::Number(86400)}, CodePage::Utf8),
+        "\"DC\",0,-5,86400\r\n");
     // Nothing inside a text item is escaped by the write form itself.
     EXPECT_EQ(SequentialFiles::FormatLine({FileItem::Text("a\"b,c")}, CodePage::Utf8), "\"a\"b,c\"\r\n");
     EXPECT_EQ(SequentialFiles::FormatLine({FileItem::Text("電源")}, CodePage::Cp932), "\"\x93\x64\x8C\xB9\"\r\n");

@@ -14,21 +14,35 @@ using testing::TempDir;
 
 TEST(SettingText, Numbers) {
     const std::pair<const char*, std::optional<std::int16_t>> cases[] = {
-        {"1", 1},      {"10", 10},          {" 5 ", 5},           {"+3", 3},         {"-7", -7},
-        {"32767", 32767}, {"-32768", -32768}, {"32768", std::nullopt}, {"99999999999", std::nullopt},
-        {"", std::nullopt}, {"2.5", std::nullopt}, {"abc", std::nullopt}, {"1e3", std::nullopt},
-        {"-", std::nullopt}, {"0x10", std::nullopt},
+        {"1", 1},
+        {"10", 10},
+        {" 5 ", 5},
+        {"+3", 3},
+        {"-7", -7},
+        {"32767", 32767},
+        {"-32768", -32768},
+        {"32768", std::nullopt},
+        {"99999999999", std::nullopt},
+        {"", std::nullopt},
+        {"2.5", std::nullopt},
+        {"abc", std::nullopt},
+        {"1e3", std::nullopt},
+        {"-", std::nullopt},
+        {"0x10", std::nullopt},
     };
-    for (const auto& [text, value] : cases) EXPECT_EQ(ParseSettingNumber(text), value) << "'" << text << "'";
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(ParseSettingNumber(text), value) << "'" << text << "'";
 }
 
 TEST(SettingText, Booleans) {
     const std::pair<const char*, std::optional<Bool16>> cases[] = {
-        {"True", kTrue},  {"TRUE", kTrue},   {"true", kTrue},    {"False", kFalse}, {"fAlSe", kFalse},
-        {"1", kTrue},     {"-1", kTrue},     {"0", kFalse},      {"2", kTrue},      {"0.0", kFalse},
-        {"maybe", std::nullopt}, {"", std::nullopt}, {"yes", std::nullopt},
+        {"True", kTrue},       {"TRUE", kTrue}, {"true", kTrue},         {"False", kFalse},
+        {"fAlSe", kFalse},     {"1", kTrue},    {"-1", kTrue},           {"0", kFalse},
+        {"2", kTrue},          {"0.0", kFalse}, {"maybe", std::nullopt}, {"", std::nullopt},
+        {"yes", std::nullopt},
     };
-    for (const auto& [text, value] : cases) EXPECT_EQ(ParseSettingBoolean(text), value) << "'" << text << "'";
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(ParseSettingBoolean(text), value) << "'" << text << "'";
 }
 
 class SettingsTest : public EngineTest {};
@@ -96,7 +110,8 @@ TEST_F(SettingsTest, AStoreThatCannotBeWrittenRaisesTheErrorNumber) {
     SaveSettings(engine);
     EXPECT_EQ(platform.errors.Number, err::kPermissionDenied);
     std::size_t saves = 0;
-    for (const std::string& call : platform.calls) saves += call.rfind("save ", 0) == 0;
+    for (const std::string& call : platform.calls)
+        saves += call.rfind("save ", 0) == 0;
     EXPECT_EQ(saves, kSettingCount);
 }
 

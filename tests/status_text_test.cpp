@@ -7,14 +7,21 @@ namespace {
 
 TEST(TimeText, Table) {
     const std::pair<std::int32_t, const char*> cases[] = {
-        {0, "０：００"},     {59, "０：００"},     {2700, "０：４５"},   {6000, "１：４０"},
-        {15070, "４：１１"}, {35999, "９：５９"},  {36000, "１０：００"}, {60000, "１６：４０"},
+        {0, "０：００"},
+        {59, "０：００"},
+        {2700, "０：４５"},
+        {6000, "１：４０"},
+        {15070, "４：１１"},
+        {35999, "９：５９"},
+        {36000, "１０：００"},
+        {60000, "１６：４０"},
         {91800, "２５：３０"},
         // Beyond a hundred hours only hand-edited settings get; the hours
         // stay digits.
         {360000, "１００：００"},
     };
-    for (const auto& [seconds, text] : cases) EXPECT_EQ(TimeText(seconds), text) << seconds;
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(TimeText(seconds), text) << seconds;
 }
 
 MonitorState State(std::int16_t lastACLine, std::int32_t remaining, std::int16_t percent) {

@@ -17,7 +17,8 @@ TEST_F(TickTest, FirstTickTakesTheSourcePath) {
         std::int16_t minutes;
         const char* tip;
     };
-    for (const Case& c : {Case{0, -1, "Kelvo計測中(85%)"}, Case{1, -2, "AC駆動中(85%)"}, Case{255, -1, "Kelvo非対応"}}) {
+    for (const Case& c :
+         {Case{0, -1, "Kelvo計測中(85%)"}, Case{1, -2, "AC駆動中(85%)"}, Case{255, -1, "Kelvo非対応"}}) {
         RecordingPlatform p;
         Engine e(p);
         InitMonitor(e);

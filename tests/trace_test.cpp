@@ -43,8 +43,7 @@ TEST(Trace, RefusesLinesThatDoNotFit) {
         {"1,0,5.5", 1, "percent '5.5' is not a whole number"},
         {"1,0,99999999999999999999", 1, "percent 99999999999999999999 is out of range 0..255"},
         {std::string("1,0,\0\x01", 6), 1, "percent '\\x00\\x01' is not a whole number"},
-        {"1,0," + std::string(5000000, '7'), 1,
-         "percent '777777777777777777777777...' is out of range 0..255"},
+        {"1,0," + std::string(5000000, '7'), 1, "percent '777777777777777777777777...' is out of range 0..255"},
     };
     for (const Case& c : cases) {
         std::vector<TraceTick> ticks;
@@ -63,15 +62,26 @@ namespace {
 
 // What kelvo-record writes reads back as the same tick, bit for bit.
 TEST(Trace, FormattedTicksReadBackUnchanged) {
-    std::vector<float> clocks = {0.0f, 1e-6f, 0.5f, 1.0f, 120.5f, 30000.123f, 65535.996f, 65536.0f,
-                                 86399.0f, 86399.5f, std::nextafter(86400.0f, 0.0f),
+    std::vector<float> clocks = {0.0f,
+                                 1e-6f,
+                                 0.5f,
+                                 1.0f,
+                                 120.5f,
+                                 30000.123f,
+                                 65535.996f,
+                                 65536.0f,
+                                 86399.0f,
+                                 86399.5f,
+                                 std::nextafter(86400.0f, 0.0f),
                                  std::numeric_limits<float>::denorm_min()};
     // Every 7919th single-precision value below 86400.
     const std::uint32_t below = std::bit_cast<std::uint32_t>(86400.0f);
-    for (std::uint32_t bits = 0; bits < below; bits += 7919) clocks.push_back(std::bit_cast<float>(bits));
+    for (std::uint32_t bits = 0; bits < below; bits += 7919)
+        clocks.push_back(std::bit_cast<float>(bits));
     std::string text;
     for (std::size_t i = 0; i < clocks.size(); ++i)
-        text += FormatTraceTick({clocks[i], static_cast<std::uint8_t>(i % 256), static_cast<std::uint8_t>(255 - i % 256)});
+        text +=
+            FormatTraceTick({clocks[i], static_cast<std::uint8_t>(i % 256), static_cast<std::uint8_t>(255 - i % 256)});
     std::vector<TraceTick> ticks;
     TraceError error;
     ASSERT_TRUE(ParseTrace(text, ticks, error)) << error.line << ": " << error.message;

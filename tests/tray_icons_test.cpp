@@ -16,7 +16,7 @@ std::string Name(HICON h) { return std::string(PictureName(h)); }
 
 TEST(PictureChoice, LevelSetByPercent) {
     const std::pair<int, const char*> cases[] = {
-        {90, "img90_0"}, {89, "img80_0"}, {10, "img10_0"}, {9, "img00_0"},
+        {90, "img90_0"}, {89, "img80_0"},  {10, "img10_0"},  {9, "img00_0"},
         {0, "img00_0"},  {255, "img90_0"}, {100, "img90_0"}, {50, "img50_0"},
     };
     for (const auto& [percent, name] : cases)
@@ -31,12 +31,10 @@ TEST(PictureChoice, ByMinuteCode) {
         const char* time;
     };
     const Case cases[] = {
-        {-2, 85, "img80_5", "imgACLine"},   {-1, 50, "img50_5", "imgBattery"},
-        {0, 12, "img10_0", "imgMinute_00"}, {29, 12, "img10_0", "imgMinute_29"},
-        {30, 12, "img10_0", "imgMinute_30"}, {34, 12, "img10_0", "imgMinute_30"},
-        {35, 12, "img10_0", "imgMinute_31"}, {59, 12, "img10_0", "imgMinute_35"},
-        {60, 12, "img10_1", "imgMinute_00"}, {64, 12, "img10_1", "imgMinute_00"},
-        {89, 12, "img10_1", "imgMinute_25"}, {95, 12, "img10_1", "imgMinute_31"},
+        {-2, 85, "img80_5", "imgACLine"},     {-1, 50, "img50_5", "imgBattery"},   {0, 12, "img10_0", "imgMinute_00"},
+        {29, 12, "img10_0", "imgMinute_29"},  {30, 12, "img10_0", "imgMinute_30"}, {34, 12, "img10_0", "imgMinute_30"},
+        {35, 12, "img10_0", "imgMinute_31"},  {59, 12, "img10_0", "imgMinute_35"}, {60, 12, "img10_1", "imgMinute_00"},
+        {64, 12, "img10_1", "imgMinute_00"},  {89, 12, "img10_1", "imgMinute_25"}, {95, 12, "img10_1", "imgMinute_31"},
         {299, 12, "img10_4", "imgMinute_35"},
     };
     for (const Case& c : cases) {
@@ -47,7 +45,8 @@ TEST(PictureChoice, ByMinuteCode) {
 
 TEST(PictureNames, EveryHandleNamesOneFile) {
     std::set<std::string> names;
-    for (HICON h = 1; h <= static_cast<HICON>(kPictureCount); ++h) names.insert(Name(h));
+    for (HICON h = 1; h <= static_cast<HICON>(kPictureCount); ++h)
+        names.insert(Name(h));
     EXPECT_EQ(names.size(), static_cast<std::size_t>(kPictureCount));
     EXPECT_EQ(Name(LevelPicture(9, 5)), "img90_5");
     EXPECT_EQ(Name(MinutePicture(35)), "imgMinute_35");
@@ -61,13 +60,15 @@ TEST(Tip, FieldHoldsTextNulAndSpaces) {
     const std::string expected = "AC\x8B\xEC\x93\xAE\x92\x86(52%)";
     EXPECT_EQ(TipBytes(r), expected);
     EXPECT_EQ(r.szTip[expected.size()], '\0');
-    for (std::size_t i = expected.size() + 1; i < sizeof r.szTip; ++i) EXPECT_EQ(r.szTip[i], ' ') << i;
+    for (std::size_t i = expected.size() + 1; i < sizeof r.szTip; ++i)
+        EXPECT_EQ(r.szTip[i], ' ') << i;
 }
 
 TEST(Tip, LongTextIsCutAtACharacterBoundary) {
     // 40 two-byte characters are 80 bytes in CP932 and 120 in UTF-8.
     std::string text;
-    for (int i = 0; i < 40; ++i) text += "残";
+    for (int i = 0; i < 40; ++i)
+        text += "残";
     const std::string prefixed = "a" + text;
     struct Case {
         const std::string* text;
@@ -75,10 +76,10 @@ TEST(Tip, LongTextIsCutAtACharacterBoundary) {
         std::size_t bytes;
     };
     const Case cases[] = {
-        {&text, CodePage::Cp932, 62},     // 31 characters; the 32nd would end at byte 64
-        {&prefixed, CodePage::Cp932, 63}, // 'a' and 31 characters
-        {&text, CodePage::Utf8, 63},      // 21 characters of three bytes
-        {&prefixed, CodePage::Utf8, 61},  // 'a' and 20 characters
+        {&text, CodePage::Cp932, 62},      // 31 characters; the 32nd would end at byte 64
+        {&prefixed, CodePage::Cp932, 63},  // 'a' and 31 characters
+        {&text, CodePage::Utf8, 63},       // 21 characters of three bytes
+        {&prefixed, CodePage::Utf8, 61},   // 'a' and 20 characters
     };
     for (const Case& c : cases) {
         NOTIFYICONDATA r{};

@@ -33,7 +33,7 @@ TEST_F(WarningsTest, OneCallGivesTheMostUrgentWarningOnly) {
     const Case cases[] = {
         {300, "05MIN.WAV", "51530"}, {1, "05MIN.WAV", "51530"},   {301, "15MIN.WAV", "-1530"},
         {900, "15MIN.WAV", "-1530"}, {1000, "30MIN.WAV", "--30"}, {1800, "30MIN.WAV", "--30"},
-        {1801, nullptr, "---"},   {0, nullptr, "---"},
+        {1801, nullptr, "---"},      {0, nullptr, "---"},
     };
     for (const Case& c : cases) {
         S().AlarmFlags = {};
@@ -53,7 +53,8 @@ TEST_F(WarningsTest, OneCallGivesTheMostUrgentWarningOnly) {
 TEST_F(WarningsTest, LatchesReArmAtTheirOwnThresholds) {
     On(true, false);
     Check(300);
-    for (std::int32_t r : {301, 450, 599}) Check(r);
+    for (std::int32_t r : {301, 450, 599})
+        Check(r);
     EXPECT_EQ(platform.sounds.size(), 1u);
     Check(600);
     EXPECT_EQ(Flags(), "-1530");

@@ -8,11 +8,9 @@
 namespace kelvo {
 
 void RegisterDesktopForms(DesktopPlatform& platform, Engine& engine) {
-    platform.RegisterForm(FormId::frmKelvo,
-                          [&] { return std::make_unique<FrmKelvo>(engine, platform); });
-    RegisterDialogForms(engine, [&platform](FormId form, FormFactory factory) {
-        platform.RegisterForm(form, std::move(factory));
-    });
+    platform.RegisterForm(FormId::frmKelvo, [&] { return std::make_unique<FrmKelvo>(engine, platform); });
+    RegisterDialogForms(
+        engine, [&platform](FormId form, FormFactory factory) { platform.RegisterForm(form, std::move(factory)); });
 }
 
 }  // namespace kelvo

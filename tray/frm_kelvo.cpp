@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QMouseEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 
 #include "log/log_commands.h"
@@ -136,9 +136,7 @@ void FrmKelvo::mnuEnd_Click() { LogEndCommand(engine_); }
 
 void FrmKelvo::mnuConfig_Click() { platform_.ShowForm(FormId::frmConfig, 0); }
 
-void FrmKelvo::mnuAbout_Click() {
-    platform_.MsgBox(AboutPrompt(platform_.App()), kStyleInformation, kAboutTitle);
-}
+void FrmKelvo::mnuAbout_Click() { platform_.MsgBox(AboutPrompt(platform_.App()), kStyleInformation, kAboutTitle); }
 
 void FrmKelvo::mnuHelp_Click() {
     platform_.WinHelpA(platform_.FormHandle(FormId::frmKelvo), platform_.App().helpFile, HELP_CONTENTS, 0);

@@ -34,9 +34,8 @@ constexpr const char* kHelp =
 // Before any window: --help and --version work without a desktop. Returns
 // the exit status, or -1 to go on and run.
 int ReadCommandLine(int argc, char** argv) {
-    const option options[] = {{"help", no_argument, nullptr, 'h'},
-                              {"version", no_argument, nullptr, 'V'},
-                              {nullptr, 0, nullptr, 0}};
+    const option options[] = {
+        {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0}};
     opterr = 0;
     bool help = false, version = false;
     for (int code; (code = getopt_long(argc, argv, "", options, nullptr)) != -1;) {
@@ -79,14 +78,14 @@ int main(int argc, char** argv) {
 
     // One kelvo per user and display.
     const QString qpa = QGuiApplication::platformName();
-    const char* display = qpa == QLatin1String("xcb")       ? std::getenv("DISPLAY")
+    const char* display = qpa == QLatin1String("xcb")                ? std::getenv("DISPLAY")
                           : qpa.startsWith(QLatin1String("wayland")) ? std::getenv("WAYLAND_DISPLAY")
                                                                      : nullptr;
     const std::string shownOn = display ? display : qpa.toStdString();
     kelvo::SingleInstance instance(shownOn);
     if (!instance.First()) {
-        std::fprintf(stderr, "kelvo: already running on display %s (%s); not starting a second one\n",
-                     shownOn.c_str(), instance.Holder().c_str());
+        std::fprintf(stderr, "kelvo: already running on display %s (%s); not starting a second one\n", shownOn.c_str(),
+                     instance.Holder().c_str());
         return 0;
     }
 

@@ -49,16 +49,16 @@ std::string Usage() {
         out += "  " + left + help + "\n";
     };
     for (const TuneSetting& s : kTuneSettings)
-        line(kelvo::SettingOptionName(s.index),
-             std::string(s.help) + " (default: the stored setting, else " +
-                 std::to_string(kelvo::kSettings[s.index].absent) + ")");
+        line(kelvo::SettingOptionName(s.index), std::string(s.help) + " (default: the stored setting, else " +
+                                                    std::to_string(kelvo::kSettings[s.index].absent) + ")");
     line("--json", "one JSON object instead of the table");
     line("--help", "this text");
     line("--version", "the version");
-    out += "The stored settings are those of the tray program, in $XDG_CONFIG_HOME/kelvo.ini\n"
-           "(else ~/.config/kelvo.ini), section [BATTERY]; they are only read.\n"
-           "Exit status: 0 done, 1 the output could not be written, 2 bad options or a\n"
-           "trace that cannot be used.\n";
+    out +=
+        "The stored settings are those of the tray program, in $XDG_CONFIG_HOME/kelvo.ini\n"
+        "(else ~/.config/kelvo.ini), section [BATTERY]; they are only read.\n"
+        "Exit status: 0 done, 1 the output could not be written, 2 bad options or a\n"
+        "trace that cannot be used.\n";
     return out;
 }
 
@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     enum { kJson = 0x100, kHelp, kVersion };
     std::vector<option> longOptions;
-    for (const TuneSetting& s : kTuneSettings) kelvo::AddSettingOption(longOptions, s.index);
+    for (const TuneSetting& s : kTuneSettings)
+        kelvo::AddSettingOption(longOptions, s.index);
     longOptions.push_back({"json", no_argument, nullptr, kJson});
     longOptions.push_back({"help", no_argument, nullptr, kHelp});
     longOptions.push_back({"version", no_argument, nullptr, kVersion});

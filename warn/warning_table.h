@@ -44,19 +44,45 @@ struct Warning {
 // The longest time left first. A warning given also latches the ones
 // above it, so one check gives the most urgent warning that applies.
 inline constexpr auto kWarnings = std::to_array<Warning>({
-    {FormId::frm30min, &AlarmLatches::Warned30, 1800, 2400, "30MIN.WAV", {2, 880.0, 0.25, 0},
-     "残量注意", "残り３０分を切りました", 3000, ScreenQuarter::UpperLeft},
-    {FormId::frm15min, &AlarmLatches::Warned15, 900, 1200, "15MIN.WAV", {3, 988.0, 0.2, 0},
-     "残量警報", "残り１５分を切りました", 2000, ScreenQuarter::UpperRight},
-    {FormId::frm05min, &AlarmLatches::Warned5, 300, 600, "05MIN.WAV", {5, 1175.0, 0.15, 0},
-     "残量警告", "残り５分を切りました", 1000, ScreenQuarter::LowerLeft},
+    {FormId::frm30min,
+     &AlarmLatches::Warned30,
+     1800,
+     2400,
+     "30MIN.WAV",
+     {2, 880.0, 0.25, 0},
+     "残量注意",
+     "残り３０分を切りました",
+     3000,
+     ScreenQuarter::UpperLeft},
+    {FormId::frm15min,
+     &AlarmLatches::Warned15,
+     900,
+     1200,
+     "15MIN.WAV",
+     {3, 988.0, 0.2, 0},
+     "残量警報",
+     "残り１５分を切りました",
+     2000,
+     ScreenQuarter::UpperRight},
+    {FormId::frm05min,
+     &AlarmLatches::Warned5,
+     300,
+     600,
+     "05MIN.WAV",
+     {5, 1175.0, 0.15, 0},
+     "残量警告",
+     "残り５分を切りました",
+     1000,
+     ScreenQuarter::LowerLeft},
 });
 
-static_assert([] {
-    for (std::size_t i = 1; i < kWarnings.size(); ++i)
-        if (kWarnings[i].fireAt >= kWarnings[i - 1].fireAt) return false;
-    return true;
-}(), "the warnings go from the longest time left to the shortest");
+static_assert(
+    [] {
+        for (std::size_t i = 1; i < kWarnings.size(); ++i)
+            if (kWarnings[i].fireAt >= kWarnings[i - 1].fireAt) return false;
+        return true;
+    }(),
+    "the warnings go from the longest time left to the shortest");
 
 // The sound for the arrival on each power source (LastACLine), played once
 // per arrival: arriving on one source re-arms the others.
@@ -69,7 +95,7 @@ struct PowerSound {
 
 inline constexpr auto kPowerSounds = std::to_array<PowerSound>({
     {0, &AlarmLatches::PlayedBattery, "BATTERY.WAV", {0, 784.0, 0, 523.3}},  // falling
-    {1, &AlarmLatches::PlayedAC, "ACPOWER.WAV", {0, 523.3, 0, 784.0}},      // rising
+    {1, &AlarmLatches::PlayedAC, "ACPOWER.WAV", {0, 523.3, 0, 784.0}},       // rising
 });
 
 // The warning whose alert window this is; nullptr for any other form.

@@ -24,7 +24,8 @@ void CheckWarnings(Engine& engine) {
     for (std::size_t i = kWarnings.size(); i-- > 0;) {
         const Warning& w = kWarnings[i];
         if (f.*w.latch != 0 || s.Remaining > w.fireAt || s.Remaining <= 0) continue;
-        for (std::size_t j = 0; j <= i; ++j) f.*kWarnings[j].latch = kTrue;
+        for (std::size_t j = 0; j <= i; ++j)
+            f.*kWarnings[j].latch = kTrue;
         if (s.Talk != 0) Play(engine, w.sound);
         if (s.Window != 0) engine.platform.LoadForm(w.form);
     }

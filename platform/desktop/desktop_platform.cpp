@@ -187,8 +187,8 @@ void DesktopPlatform::SessionEnding() { forms_.QueryUnloadAll(kUnloadReasonSyste
 
 ScreenMetrics DesktopPlatform::Screen() { return PrimaryScreenMetrics(); }
 
-std::string DesktopPlatform::GetSetting(std::string_view app, std::string_view section,
-                                        std::string_view key, std::string_view absent) {
+std::string DesktopPlatform::GetSetting(std::string_view app, std::string_view section, std::string_view key,
+                                        std::string_view absent) {
     if (auto value = ini_.Read(app, section, key)) return *value;
     return std::string(absent);
 }

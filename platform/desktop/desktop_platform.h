@@ -19,8 +19,8 @@
 #include "platform/desktop/data_files.h"
 #include "platform/desktop/desktop_form.h"
 #include "platform/desktop/form_registry.h"
-#include "platform/desktop/sound_player.h"
 #include "platform/desktop/power_worker.h"
+#include "platform/desktop/sound_player.h"
 #include "platform/desktop/sysfs_power.h"
 #include "platform/ini_store.h"
 #include "platform/platform.h"
@@ -75,8 +75,7 @@ public:
     float Timer() override;
     void Shell_NotifyIconA(std::uint32_t message, const NOTIFYICONDATA& data) override;
     void PlaySoundA(std::string_view ansiName) override;
-    void WinHelpA(HWND window, std::string_view helpFile, std::uint32_t command,
-                  std::uint32_t data) override;
+    void WinHelpA(HWND window, std::string_view helpFile, std::uint32_t command, std::uint32_t data) override;
     HWND GetForegroundWindow() override;
     void SetForegroundWindow(HWND window) override;
     void BringWindowToTop(HWND window) override;
@@ -94,8 +93,7 @@ public:
                            std::string_view absent) override;
     void SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                      std::string_view value) override;
-    void SaveSettingGroup(std::string_view app, std::string_view section,
-                          std::span<const IniEntry> entries) override;
+    void SaveSettingGroup(std::string_view app, std::string_view section, std::span<const IniEntry> entries) override;
 
 private:
     void UnloadWithReason(FormId form, int reason);
@@ -114,7 +112,6 @@ private:
     std::unique_ptr<X11Foreground> x11_;
     FormRegistry forms_;
 };
-
 
 // The executable's base name, without folder or extension ("kelvo").
 std::string ExecutableBaseName();

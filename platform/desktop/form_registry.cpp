@@ -28,7 +28,8 @@ private:
 
 FormRegistry::~FormRegistry() {
     unloaded_.clear();
-    for (Slot& slot : slots_) slot.form.reset();
+    for (Slot& slot : slots_)
+        slot.form.reset();
 }
 
 void FormRegistry::Register(FormId form, FormFactory factory) { slots_[Index(form)].factory = std::move(factory); }
@@ -89,7 +90,8 @@ void FormRegistry::Unload(FormId form, int reason) {
     slot.form->Window().hide();
     unloaded_.push_back(std::move(slot.form));
     if (unloaded_.size() == 1)
-        QMetaObject::invokeMethod(&context_, [this] { unloaded_.clear(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context_, [this] { unloaded_.clear(); }, Qt::QueuedConnection);
 }
 
 void FormRegistry::QueryUnloadAll(int reason) {

@@ -1,11 +1,11 @@
 #include "platform/desktop/form_window.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QtGui/qguiapplication_platform.h>
 
 #include "platform/desktop/qt_text.h"
 #include "platform/desktop/x11_window_hints.h"
@@ -50,8 +50,7 @@ bool FormWindow::event(QEvent* e) {
             // place was computed from may have grown by the frame.
             if (placer_ && frameGeometry().size() != placedOuter_) Place();
             break;
-        default:
-            break;
+        default: break;
     }
     return handled;
 }
@@ -88,8 +87,8 @@ void PlaceControl(QWidget& control, const TwipsRect& place, const ScreenMetrics&
 QFont FormFont(const ScreenMetrics& screen, double heightTwips) {
     QFont font;
     static const QStringList families = QFontDatabase::families();
-    for (const char* face : {"Noto Sans CJK JP", "Noto Sans JP", "IPAPGothic", "IPAGothic", "VL PGothic",
-                             "TakaoPGothic"}) {
+    for (const char* face :
+         {"Noto Sans CJK JP", "Noto Sans JP", "IPAPGothic", "IPAGothic", "VL PGothic", "TakaoPGothic"}) {
         const QString name = QString::fromLatin1(face);
         if (families.contains(name)) {
             font.setFamily(name);

@@ -6,9 +6,7 @@ namespace kelvo {
 
 namespace {
 
-std::uint32_t U16(std::span<const unsigned char> b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8);
-}
+std::uint32_t U16(std::span<const unsigned char> b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 std::uint32_t U32(std::span<const unsigned char> b, std::size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
@@ -39,8 +37,7 @@ bool DecodeIco(std::span<const unsigned char> b, IconPixels& out, std::string& e
     const std::uint32_t bits = U16(image, 14);
     const std::uint32_t compression = U32(image, 16);
     std::uint32_t colours = U32(image, 32);
-    if (w <= 0 || w > 256 || h2 <= 0 || h2 % 2 != 0 || h2 / 2 > 256)
-        return Fail(error, "bad icon size");
+    if (w <= 0 || w > 256 || h2 <= 0 || h2 % 2 != 0 || h2 / 2 > 256) return Fail(error, "bad icon size");
     if (compression != 0) return Fail(error, "compressed bitmaps are not read");
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
         return Fail(error, "unsupported bits per pixel");
@@ -59,7 +56,8 @@ bool DecodeIco(std::span<const unsigned char> b, IconPixels& out, std::string& e
     // whose alpha is all zero.
     bool useAlpha = false;
     if (bits == 32)
-        for (std::size_t i = xorAt + 3; i < andAt; i += 4) useAlpha = useAlpha || image[i] != 0;
+        for (std::size_t i = xorAt + 3; i < andAt; i += 4)
+            useAlpha = useAlpha || image[i] != 0;
 
     out.width = static_cast<int>(width);
     out.height = static_cast<int>(height);

@@ -25,7 +25,8 @@ struct Tone {
 
 std::vector<short> Render(const std::vector<Tone>& tones) {
     double end = 0;
-    for (const Tone& t : tones) end = std::max(end, t.start + t.length);
+    for (const Tone& t : tones)
+        end = std::max(end, t.start + t.length);
     std::vector<double> mix(static_cast<std::size_t>((end + 0.05) * kRate), 0.0);
     for (const Tone& t : tones) {
         const std::size_t first = static_cast<std::size_t>(t.start * kRate);
@@ -45,7 +46,8 @@ std::vector<short> Render(const std::vector<Tone>& tones) {
 
 std::vector<Tone> Beeps(int count, double frequency, double gap) {
     std::vector<Tone> tones;
-    for (int i = 0; i < count; ++i) tones.push_back({i * gap, gap * 0.8, frequency});
+    for (int i = 0; i < count; ++i)
+        tones.push_back({i * gap, gap * 0.8, frequency});
     return tones;
 }
 
@@ -75,8 +77,10 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     std::vector<std::pair<const char*, kelvo::SoundDrawing>> sounds;
-    for (const kelvo::Warning& w : kelvo::kWarnings) sounds.emplace_back(w.sound, w.drawing);
-    for (const kelvo::PowerSound& p : kelvo::kPowerSounds) sounds.emplace_back(p.sound, p.drawing);
+    for (const kelvo::Warning& w : kelvo::kWarnings)
+        sounds.emplace_back(w.sound, w.drawing);
+    for (const kelvo::PowerSound& p : kelvo::kPowerSounds)
+        sounds.emplace_back(p.sound, p.drawing);
     for (const auto& [name, drawing] : sounds) {
         const std::string path = dir + "/" + name;
         if (!Write(path, Render(Draw(drawing)))) {

@@ -11,11 +11,11 @@ MessageBoxLook LookOfStyle(int style) {
     MessageBoxLook look;
     look.okCancel = (style & 0xF) == 1;
     switch (style & 0x70) {
-    case 16: look.icon = QMessageBox::Critical; break;
-    case 32: look.icon = QMessageBox::Question; break;
-    case 48: look.icon = QMessageBox::Warning; break;
-    case 64: look.icon = QMessageBox::Information; break;
-    default: look.icon = QMessageBox::NoIcon; break;
+        case 16: look.icon = QMessageBox::Critical; break;
+        case 32: look.icon = QMessageBox::Question; break;
+        case 48: look.icon = QMessageBox::Warning; break;
+        case 64: look.icon = QMessageBox::Information; break;
+        default: look.icon = QMessageBox::NoIcon; break;
     }
     return look;
 }
@@ -32,8 +32,7 @@ int ShowMessageBox(const QString& prompt, int style, const QString& title, const
     box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     QPushButton* cancel = nullptr;
-    if (look.okCancel)
-        cancel = box.addButton(QString::fromUtf8("キャンセル"), QMessageBox::RejectRole);
+    if (look.okCancel) cancel = box.addButton(QString::fromUtf8("キャンセル"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel ? static_cast<QAbstractButton*>(cancel) : ok);
     box.exec();

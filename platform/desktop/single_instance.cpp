@@ -21,8 +21,8 @@ std::string FileNameOf(std::string_view display) {
     }
     std::string name = "kelvo-";
     for (char c : display) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == ':' || c == '.' || c == '-' || c == '_';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' ||
+                           c == '.' || c == '-' || c == '_';
         name += plain ? c : '_';
     }
     if (display.empty()) name += "none";
@@ -64,7 +64,8 @@ SingleInstance::SingleInstance(const std::string& display) {
     char buffer[32] = {};
     const ssize_t n = ::pread(fd_, buffer, sizeof buffer - 1, 0);
     std::string text(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
     holder_ = text.empty() ? "another process" : "process " + text;
     ::close(fd_);
     fd_ = -1;

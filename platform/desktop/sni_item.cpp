@@ -105,15 +105,22 @@ const char* const kIntrospection = R"xml(<interface name="org.kde.StatusNotifier
 </interface>
 )xml";
 
-const QStringList kPropertyNames = {
-    QStringLiteral("Category"),          QStringLiteral("Id"),
-    QStringLiteral("Title"),             QStringLiteral("Status"),
-    QStringLiteral("WindowId"),          QStringLiteral("IconThemePath"),
-    QStringLiteral("IconName"),          QStringLiteral("IconPixmap"),
-    QStringLiteral("OverlayIconName"),   QStringLiteral("OverlayIconPixmap"),
-    QStringLiteral("AttentionIconName"), QStringLiteral("AttentionIconPixmap"),
-    QStringLiteral("AttentionMovieName"), QStringLiteral("ToolTip"),
-    QStringLiteral("ItemIsMenu"),        QStringLiteral("Menu")};
+const QStringList kPropertyNames = {QStringLiteral("Category"),
+                                    QStringLiteral("Id"),
+                                    QStringLiteral("Title"),
+                                    QStringLiteral("Status"),
+                                    QStringLiteral("WindowId"),
+                                    QStringLiteral("IconThemePath"),
+                                    QStringLiteral("IconName"),
+                                    QStringLiteral("IconPixmap"),
+                                    QStringLiteral("OverlayIconName"),
+                                    QStringLiteral("OverlayIconPixmap"),
+                                    QStringLiteral("AttentionIconName"),
+                                    QStringLiteral("AttentionIconPixmap"),
+                                    QStringLiteral("AttentionMovieName"),
+                                    QStringLiteral("ToolTip"),
+                                    QStringLiteral("ItemIsMenu"),
+                                    QStringLiteral("Menu")};
 
 }  // namespace
 
@@ -213,8 +220,7 @@ QVariant StatusNotifierItem::Property(const QString& name) const {
     if (name == u"Menu")
         return QVariant::fromValue(QDBusObjectPath(menu_ ? SniMenu::Path() : QStringLiteral("/NO_DBUSMENU")));
     if (name == u"IconPixmap") return QVariant::fromValue(SniPixmapsOf(art_, largest_));
-    if (name == u"OverlayIconPixmap" || name == u"AttentionIconPixmap")
-        return QVariant::fromValue(QList<SniPixmap>{});
+    if (name == u"OverlayIconPixmap" || name == u"AttentionIconPixmap") return QVariant::fromValue(QList<SniPixmap>{});
     if (name == u"ToolTip") {
         SniToolTip tip;
         tip.title = tip_;
@@ -241,7 +247,8 @@ bool StatusNotifierItem::handleMessage(const QDBusMessage& message, const QDBusC
         }
         if (member == u"GetAll") {
             QVariantMap all;
-            for (const QString& name : kPropertyNames) all.insert(name, Property(name));
+            for (const QString& name : kPropertyNames)
+                all.insert(name, Property(name));
             connection.send(message.createReply(all));
             return true;
         }
@@ -261,9 +268,12 @@ bool StatusNotifierItem::handleMessage(const QDBusMessage& message, const QDBusC
         // wait for the menu.
         if (message.isReplyRequired()) connection.send(message.createReply());
         if (!onPress_) return true;
-        if (member == u"Activate") onPress_(Press::Primary, at);
-        else if (member == u"SecondaryActivate") onPress_(Press::Secondary, at);
-        else if (member == u"ContextMenu") onPress_(Press::Context, at);
+        if (member == u"Activate")
+            onPress_(Press::Primary, at);
+        else if (member == u"SecondaryActivate")
+            onPress_(Press::Secondary, at);
+        else if (member == u"ContextMenu")
+            onPress_(Press::Context, at);
         return true;
     }
     return false;

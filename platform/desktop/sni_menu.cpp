@@ -35,7 +35,8 @@ static QDBusArgument& operator<<(QDBusArgument& arg, const SniMenuNode& node) {
     arg.beginStructure();
     arg << node.id << node.properties;
     arg.beginArray(QMetaType::fromType<QDBusVariant>());
-    for (const SniMenuNode& child : node.children) arg << QDBusVariant(QVariant::fromValue(child));
+    for (const SniMenuNode& child : node.children)
+        arg << QDBusVariant(QVariant::fromValue(child));
     arg.endArray();
     arg.endStructure();
     return arg;
@@ -124,7 +125,11 @@ void SniMenu::Clicked(const QList<QAction*>& actions, int id, const QString& eve
     // After the reply, outside the bus's handler: the command may open a
     // modal message box.
     QMetaObject::invokeMethod(
-        action, [action] { if (action) action->trigger(); }, Qt::QueuedConnection);
+        action,
+        [action] {
+            if (action) action->trigger();
+        },
+        Qt::QueuedConnection);
 }
 
 QString SniMenu::introspect(const QString&) const { return QString::fromLatin1(kIntrospection); }
@@ -137,7 +142,8 @@ bool SniMenu::handleMessage(const QDBusMessage& message, const QDBusConnection& 
     auto layout = [&] {
         SniMenuNode root;
         root.properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
-        for (int i = 0; i < actions.size(); ++i) root.children.push_back({i + 1, PropertiesOf(*actions[i]), {}});
+        for (int i = 0; i < actions.size(); ++i)
+            root.children.push_back({i + 1, PropertiesOf(*actions[i]), {}});
         return root;
     };
     auto reply = [&](const QList<QVariant>& values) {
@@ -168,8 +174,7 @@ bool SniMenu::handleMessage(const QDBusMessage& message, const QDBusConnection& 
         QList<SniMenuProperties> group;
         for (int i = 0; i < actions.size(); ++i)
             if (ids.isEmpty() || ids.contains(i + 1)) group.push_back({i + 1, PropertiesOf(*actions[i])});
-        if (ids.isEmpty() || ids.contains(0))
-            group.push_front({0, layout().properties});
+        if (ids.isEmpty() || ids.contains(0)) group.push_front({0, layout().properties});
         reply({QVariant::fromValue(group)});
     } else if (member == u"GetProperty" && args.size() == 2) {
         const int id = args[0].toInt();

@@ -71,15 +71,13 @@ SoundLibraries LoadSoundLibraries() {
            Find(pulse, "pa_mainloop_prepare", l.prepare) && Find(pulse, "pa_mainloop_poll", l.poll) &&
            Find(pulse, "pa_mainloop_dispatch", l.dispatch) && Find(pulse, "pa_mainloop_wakeup", l.wakeup) &&
            Find(pulse, "pa_context_new", l.contextNew) && Find(pulse, "pa_context_connect", l.connect) &&
-           Find(pulse, "pa_context_get_state", l.contextState) &&
-           Find(pulse, "pa_context_disconnect", l.disconnect) && Find(pulse, "pa_context_unref", l.contextUnref) &&
-           Find(pulse, "pa_stream_new", l.streamNew) &&
+           Find(pulse, "pa_context_get_state", l.contextState) && Find(pulse, "pa_context_disconnect", l.disconnect) &&
+           Find(pulse, "pa_context_unref", l.contextUnref) && Find(pulse, "pa_stream_new", l.streamNew) &&
            Find(pulse, "pa_stream_connect_playback", l.connectPlayback) &&
            Find(pulse, "pa_stream_get_state", l.streamState) &&
            Find(pulse, "pa_stream_writable_size", l.writableSize) && Find(pulse, "pa_stream_write", l.write) &&
            Find(pulse, "pa_stream_drain", l.drain) && Find(pulse, "pa_stream_disconnect", l.streamDisconnect) &&
-           Find(pulse, "pa_stream_unref", l.streamUnref) &&
-           Find(pulse, "pa_operation_get_state", l.operationState) &&
+           Find(pulse, "pa_stream_unref", l.streamUnref) && Find(pulse, "pa_operation_get_state", l.operationState) &&
            Find(pulse, "pa_operation_unref", l.operationUnref) && Find(pulse, "pa_usec_to_bytes", l.usecToBytes) &&
            Find(sndfile, "sf_open", l.open) && Find(sndfile, "sf_close", l.close) &&
            Find(sndfile, "sf_readf_float", l.readFloat);
@@ -171,8 +169,7 @@ public:
         // its own: that is the session's business, and it would block here.
         if (l_.connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return Played::NoServer;
         const Clock::time_point connectDeadline = Clock::now() + kConnectTimeout;
-        if (!RunUntil(connectDeadline, [&] { return ContextReady(); }) || !contextReady_)
-            return Played::NoServer;
+        if (!RunUntil(connectDeadline, [&] { return ContextReady(); }) || !contextReady_) return Played::NoServer;
 
         // From here the sound may take its own length, and a little more: the
         // length its file gives, or as much as has been handed over, if more.
@@ -282,11 +279,13 @@ SoundOutcome SoundPlayer::Play(std::string_view name) {
         SoundFile file(path);
         if (file.ok()) {
             const std::string what(name);
-            const Played played = Playback(*this, appName_).Play(
-                file.rate(), file.channels(), what.c_str(), file.seconds(), [&](float* buffer, std::size_t frames) {
-                    const sf_count_t n = file.ReadFrames(buffer, static_cast<sf_count_t>(frames));
-                    return n > 0 ? static_cast<std::size_t>(n) : std::size_t{0};
-                });
+            const Played played = Playback(*this, appName_)
+                                      .Play(file.rate(), file.channels(), what.c_str(), file.seconds(),
+                                            [&](float* buffer, std::size_t frames) {
+                                                const sf_count_t n =
+                                                    file.ReadFrames(buffer, static_cast<sf_count_t>(frames));
+                                                return n > 0 ? static_cast<std::size_t>(n) : std::size_t{0};
+                                            });
             switch (played) {
                 case Played::ToTheEnd: return SoundOutcome::PlayedFile;
                 case Played::NoServer: return SoundOutcome::NoServer;
@@ -296,13 +295,14 @@ SoundOutcome SoundPlayer::Play(std::string_view name) {
     }
     const std::vector<float> chime = ChimeSamples(kChimeRate);
     std::size_t at = 0;
-    const Played played = Playback(*this, appName_).Play(
-        kChimeRate, 1, "chime", static_cast<double>(chime.size()) / kChimeRate, [&](float* buffer, std::size_t frames) {
-            const std::size_t n = std::min(frames, chime.size() - at);
-            std::copy_n(chime.data() + at, n, buffer);
-            at += n;
-            return n;
-        });
+    const Played played = Playback(*this, appName_)
+                              .Play(kChimeRate, 1, "chime", static_cast<double>(chime.size()) / kChimeRate,
+                                    [&](float* buffer, std::size_t frames) {
+                                        const std::size_t n = std::min(frames, chime.size() - at);
+                                        std::copy_n(chime.data() + at, n, buffer);
+                                        at += n;
+                                        return n;
+                                    });
     switch (played) {
         case Played::ToTheEnd: return SoundOutcome::PlayedChime;
         case Played::NoServer: return SoundOutcome::NoServer;

@@ -52,7 +52,7 @@ private:
     std::string appName_;
     DataSearch search_;
     std::atomic<bool> abandoned_{false};
-    std::mutex mutex_;            // guards loop_
+    std::mutex mutex_;             // guards loop_
     pa_mainloop* loop_ = nullptr;  // the loop of the sound playing now
 };
 

@@ -22,9 +22,18 @@ constexpr std::uint8_t kUnknown = 255;
 
 // File names of SysfsPower::Attribute, in its order.
 constexpr std::array<std::string_view, SysfsPower::kAttributeCount> kAttributeNames = {
-    "online",           "present",     "status",      "energy_now",         "energy_full",
-    "energy_full_design", "charge_now", "charge_full", "charge_full_design", "capacity",
-    "voltage_min_design", "voltage_now",
+    "online",
+    "present",
+    "status",
+    "energy_now",
+    "energy_full",
+    "energy_full_design",
+    "charge_now",
+    "charge_full",
+    "charge_full_design",
+    "capacity",
+    "voltage_min_design",
+    "voltage_now",
 };
 
 // Descriptors kept open across all supplies; past this, attributes are
@@ -284,8 +293,7 @@ bool SysfsPower::DrainUevents() {
             changed = true;  // cut short: cannot tell what it said
             continue;
         }
-        if (IsPowerSupplyListChange(std::string_view(buffer_.data(), static_cast<std::size_t>(n))))
-            changed = true;
+        if (IsPowerSupplyListChange(std::string_view(buffer_.data(), static_cast<std::size_t>(n)))) changed = true;
     }
 }
 

@@ -4,10 +4,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,8 +87,7 @@ void DropConnections() {
                 fd = fd * 10 + (*c - '0');
             }
             struct stat st {};
-            if (number && fd != folder && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode))
-                ::shutdown(fd, SHUT_RDWR);
+            if (number && fd != folder && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) ::shutdown(fd, SHUT_RDWR);
         }
     }
     ::close(folder);
@@ -116,7 +115,8 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal, std::func
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int sig : kSignals) ::sigaction(sig, &action, nullptr);
+    for (int sig : kSignals)
+        ::sigaction(sig, &action, nullptr);
 
     notifier_ = std::make_unique<QSocketNotifier>(readFd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
@@ -147,7 +147,8 @@ TerminationSignals::~TerminationSignals() {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (int sig : kSignals) ::sigaction(sig, &action, nullptr);
+    for (int sig : kSignals)
+        ::sigaction(sig, &action, nullptr);
     watchFd = -1;
     if (watcher_.joinable()) {
         const ssize_t written = ::write(watchWriteFd_, &kQuit, 1);

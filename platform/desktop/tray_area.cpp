@@ -90,8 +90,9 @@ int XfceTrayIconSize(const QString& program) {
     static const QRegularExpression plugin(QStringLiteral("^panel-([0-9]+)-systray$"));
     const auto m = plugin.match(program);
     if (!m.hasMatch()) return 0;
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
-                                                       QStringLiteral("org.xfce.Xfconf"), QStringLiteral("GetProperty"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+                                       QStringLiteral("org.xfce.Xfconf"), QStringLiteral("GetProperty"));
     call << QStringLiteral("xfce4-panel") << QStringLiteral("/plugins/plugin-%1/icon-size").arg(m.captured(1));
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 1000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return 0;
@@ -116,8 +117,8 @@ public:
     explicit Watches(TrayArea& tray) : tray_(tray) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (bus.isConnected()) {
-            watcher_ = std::make_unique<QDBusServiceWatcher>(kWatcherService, bus,
-                                                             QDBusServiceWatcher::WatchForOwnerChange);
+            watcher_ =
+                std::make_unique<QDBusServiceWatcher>(kWatcherService, bus, QDBusServiceWatcher::WatchForOwnerChange);
             QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, &tray_.context_,
                              [this](const QString&, const QString&, const QString& owner) {
                                  tray_.watcherOwner_ = owner;
@@ -138,8 +139,7 @@ public:
         }
     }
     ~Watches() override {
-        if (filtering_ && QCoreApplication::instance())
-            QCoreApplication::instance()->removeNativeEventFilter(this);
+        if (filtering_ && QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -234,10 +234,9 @@ void TrayArea::RegisterItems() {
                     if (it == icons_.end()) return;
                     it->second->pressedAt = at;
                     it->second->pressPlaced = true;
-                    const std::uint32_t message = press == StatusNotifierItem::Press::Primary ? WM_LBUTTONDOWN
-                                                  : press == StatusNotifierItem::Press::Secondary
-                                                      ? WM_MBUTTONDOWN
-                                                      : WM_RBUTTONDOWN;
+                    const std::uint32_t message = press == StatusNotifierItem::Press::Primary     ? WM_LBUTTONDOWN
+                                                  : press == StatusNotifierItem::Press::Secondary ? WM_MBUTTONDOWN
+                                                                                                  : WM_RBUTTONDOWN;
                     // The menu's own event loop must not run inside the bus's
                     // message handler.
                     QMetaObject::invokeMethod(
@@ -257,9 +256,8 @@ void TrayArea::WhenHostIsThere(std::vector<std::uint32_t> ids, unsigned generati
     // once the host is there, but hands a host that comes later the list,
     // in an order of its own: register once its host is there (or after
     // a few seconds without one).
-    QDBusMessage get = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kWatcherService, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     auto* pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(get, 1000), &context_);
     QObject::connect(pending, &QDBusPendingCallWatcher::finished, &context_,
@@ -273,9 +271,10 @@ void TrayArea::WhenHostIsThere(std::vector<std::uint32_t> ids, unsigned generati
                              RegisterNext(std::move(ids), generation);
                              return;
                          }
-                         QTimer::singleShot(200, &context_, [this, ids = std::move(ids), generation, attempt]() mutable {
-                             WhenHostIsThere(std::move(ids), generation, attempt + 1);
-                         });
+                         QTimer::singleShot(200, &context_,
+                                            [this, ids = std::move(ids), generation, attempt]() mutable {
+                                                WhenHostIsThere(std::move(ids), generation, attempt + 1);
+                                            });
                      });
 }
 
@@ -308,7 +307,8 @@ void TrayArea::DockXEmbed() {
     std::vector<std::uint32_t> ids = ReadingOrder();
     // Qt docks in the order the icons were made, also in a tray that comes later.
     if (xembedReversed_) std::reverse(ids.begin(), ids.end());
-    for (std::uint32_t id : ids) Show(id);
+    for (std::uint32_t id : ids)
+        Show(id);
     CheckXEmbedOrder(generation_, 0);
 }
 
@@ -316,17 +316,18 @@ void TrayArea::Show(std::uint32_t id) {
     Icon& icon = *icons_.at(id);
     icon.xembed = std::make_unique<HoverTrayIcon>([this, id] { Deliver(id, WM_MOUSEMOVE); });
     // Queued: the menu's own event loop must not run inside Qt's tray event.
-    QObject::connect(icon.xembed.get(), &QSystemTrayIcon::activated, icon.xembed.get(),
-                     [this, id](QSystemTrayIcon::ActivationReason reason) {
-                         switch (reason) {
-                         case QSystemTrayIcon::Trigger: Deliver(id, WM_LBUTTONDOWN); break;
-                         case QSystemTrayIcon::DoubleClick: Deliver(id, WM_LBUTTONDBLCLK); break;
-                         case QSystemTrayIcon::Context: Deliver(id, WM_RBUTTONDOWN); break;
-                         case QSystemTrayIcon::MiddleClick: Deliver(id, WM_MBUTTONDOWN); break;
-                         default: break;
-                         }
-                     },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        icon.xembed.get(), &QSystemTrayIcon::activated, icon.xembed.get(),
+        [this, id](QSystemTrayIcon::ActivationReason reason) {
+            switch (reason) {
+                case QSystemTrayIcon::Trigger: Deliver(id, WM_LBUTTONDOWN); break;
+                case QSystemTrayIcon::DoubleClick: Deliver(id, WM_LBUTTONDBLCLK); break;
+                case QSystemTrayIcon::Context: Deliver(id, WM_RBUTTONDOWN); break;
+                case QSystemTrayIcon::MiddleClick: Deliver(id, WM_MBUTTONDOWN); break;
+                default: break;
+            }
+        },
+        Qt::QueuedConnection);
     icon.xembed->setIcon(pictures_.Icon(icon.shown.picture));
     icon.xembed->setToolTip(QString::fromStdString(icon.shown.tip));
     icon.xembed->show();
@@ -343,8 +344,8 @@ void TrayArea::CheckXEmbedOrder(unsigned generation, int attempt) {
     // Qt has an XEmbed slot only while a tray holds the icon, and keeps an
     // icon the tray has not taken yet at the screen's corner; a tray that
     // is still laying out moves them, so the places must hold still.
-    const bool docked = !a.isEmpty() && !b.isEmpty() && a.topLeft() != b.topLeft() && !a.topLeft().isNull() &&
-                        !b.topLeft().isNull();
+    const bool docked =
+        !a.isEmpty() && !b.isEmpty() && a.topLeft() != b.topLeft() && !a.topLeft().isNull() && !b.topLeft().isNull();
     const bool placed = docked && a == lastChecked_[0] && b == lastChecked_[1];
     lastChecked_[0] = a;
     lastChecked_[1] = b;
@@ -391,47 +392,46 @@ void TrayArea::Apply(Icon& icon, const NOTIFYICONDATA& data, bool adding) {
 bool TrayArea::Notify(std::uint32_t message, const NOTIFYICONDATA& data) {
     auto it = icons_.find(data.uID);
     switch (message) {
-    case NIM_ADD: {
-        if (it != icons_.end()) return false;
-        if (!watches_) watches_ = std::make_unique<Watches>(*this);
-        auto icon = std::make_unique<Icon>();
-        const std::uint32_t id = data.uID;
-        Apply(*icon, data, true);
-        icons_.emplace(id, std::move(icon));
-        added_.push_back(id);
-        // The icons added together go into the host together, in reading
-        // order, once this event is done.
-        if (!placing_) {
-            placing_ = true;
-            QTimer::singleShot(0, &context_, [this] {
-                placing_ = false;
-                host_ = TrayHost::None;
-                xembedOrderChecked_ = false;
-                MoveTo(Wanted());
-            });
+        case NIM_ADD: {
+            if (it != icons_.end()) return false;
+            if (!watches_) watches_ = std::make_unique<Watches>(*this);
+            auto icon = std::make_unique<Icon>();
+            const std::uint32_t id = data.uID;
+            Apply(*icon, data, true);
+            icons_.emplace(id, std::move(icon));
+            added_.push_back(id);
+            // The icons added together go into the host together, in reading
+            // order, once this event is done.
+            if (!placing_) {
+                placing_ = true;
+                QTimer::singleShot(0, &context_, [this] {
+                    placing_ = false;
+                    host_ = TrayHost::None;
+                    xembedOrderChecked_ = false;
+                    MoveTo(Wanted());
+                });
+            }
+            return true;
         }
-        return true;
-    }
-    case NIM_MODIFY:
-        if (it == icons_.end()) return false;
-        Apply(*it->second, data, false);
-        return true;
-    case NIM_DELETE: {
-        if (it == icons_.end()) return false;
-        std::unique_ptr<Icon> icon = std::move(it->second);
-        icons_.erase(it);
-        std::erase(added_, data.uID);
-        if (icon->xembed) {
-            icon->xembed->hide();
-            // Deleting may be asked for from within the icon's own click.
-            icon->xembed.release()->deleteLater();
+        case NIM_MODIFY:
+            if (it == icons_.end()) return false;
+            Apply(*it->second, data, false);
+            return true;
+        case NIM_DELETE: {
+            if (it == icons_.end()) return false;
+            std::unique_ptr<Icon> icon = std::move(it->second);
+            icons_.erase(it);
+            std::erase(added_, data.uID);
+            if (icon->xembed) {
+                icon->xembed->hide();
+                // Deleting may be asked for from within the icon's own click.
+                icon->xembed.release()->deleteLater();
+            }
+            // Leaving the bus takes the item out of every host.
+            icon->item.reset();
+            return true;
         }
-        // Leaving the bus takes the item out of every host.
-        icon->item.reset();
-        return true;
-    }
-    default:
-        return false;
+        default: return false;
     }
 }
 

@@ -114,8 +114,8 @@ private:
     bool xembedReversed_ = false;  // dock newest-first trays' way
     bool xembedOrderChecked_ = false;
     bool placing_ = false;
-    QRect lastChecked_[2];  // the slots the latest order check saw
-    unsigned generation_ = 0;      // stale registrations and checks give up
+    QRect lastChecked_[2];     // the slots the latest order check saw
+    unsigned generation_ = 0;  // stale registrations and checks give up
     QObject context_;
     std::unique_ptr<Watches> watches_;
 };

@@ -55,8 +55,7 @@ public:
 
     // Hosts that take a list of sizes (StatusNotifierItem) get these.
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-        return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48),
-                QSize(64, 64)};
+        return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
     }
 
     QIconEngine* clone() const override { return new PixelArtEngine(art_); }
@@ -71,7 +70,8 @@ QImage ToImage(const IconPixels& px) {
     QImage image(px.width, px.height, QImage::Format_ARGB32);
     for (int y = 0; y < px.height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < px.width; ++x) line[x] = px.argb[static_cast<std::size_t>(y * px.width + x)];
+        for (int x = 0; x < px.width; ++x)
+            line[x] = px.argb[static_cast<std::size_t>(y * px.width + x)];
     }
     return image;
 }
@@ -81,8 +81,7 @@ QImage ToImage(const IconPixels& px) {
 QImage ScaleCrisp(const QImage& art, QSize size) {
     if (art.isNull() || size.isEmpty()) return {};
     if (size.width() < art.width() || size.height() < art.height())
-        return art.scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation)
-            .convertToFormat(QImage::Format_ARGB32);
+        return art.scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_ARGB32);
     const int scale = WholeScale(art.size(), size);
     QImage out(size, QImage::Format_ARGB32);
     out.fill(Qt::transparent);
@@ -100,8 +99,8 @@ TrayPictures::TrayPictures() {
         if (DecodeIco(PictureIcoBytes(h), px, error)) {
             images_[h] = ToImage(px);
         } else {
-            std::fprintf(stderr, "kelvo: picture %.*s cannot be read: %s\n",
-                         static_cast<int>(PictureName(h).size()), PictureName(h).data(), error.c_str());
+            std::fprintf(stderr, "kelvo: picture %.*s cannot be read: %s\n", static_cast<int>(PictureName(h).size()),
+                         PictureName(h).data(), error.c_str());
         }
         icons_[h] = QIcon(new PixelArtEngine(images_[h]));
     }

@@ -9,8 +9,8 @@
 
 #include <array>
 
-#include "platform/types.h"
 #include "platform/pictures.h"
+#include "platform/types.h"
 
 namespace kelvo {
 

@@ -31,8 +31,8 @@ std::uint32_t X11Foreground::ActiveWindow() const {
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::uint32_t window = 0;
-    if (XGetWindowProperty(Dpy(display_), root_, activeAtom_, 0, 1, False, XA_WINDOW, &type, &format,
-                           &count, &after, &data) == Success &&
+    if (XGetWindowProperty(Dpy(display_), root_, activeAtom_, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
         type == XA_WINDOW && format == 32 && count == 1 && data)
         window = static_cast<std::uint32_t>(*reinterpret_cast<unsigned long*>(data));
     if (data) XFree(data);

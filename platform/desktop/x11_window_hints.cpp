@@ -28,8 +28,7 @@ void SetFixedDialogHints(void* display, unsigned long window, bool closeBox) {
     XChangeProperty(d, window, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeAppend,
                     reinterpret_cast<unsigned char*>(states), 2);
 
-    long hints[5] = {kMwmHintsFunctions | kMwmHintsDecorations,
-                     kMwmFuncMove | (closeBox ? kMwmFuncClose : 0),
+    long hints[5] = {kMwmHintsFunctions | kMwmHintsDecorations, kMwmFuncMove | (closeBox ? kMwmFuncClose : 0),
                      kMwmDecorBorder | kMwmDecorTitle | (closeBox ? kMwmDecorMenu : 0), 0, 0};
     const Atom mwm = XInternAtom(d, "_MOTIF_WM_HINTS", False);
     XChangeProperty(d, window, mwm, mwm, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);

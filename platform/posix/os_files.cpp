@@ -65,7 +65,8 @@ bool SeekFile(int fd, std::int64_t offset) {
 }
 
 bool SameFile(int fd, const std::string& path) {
-    struct stat open {}, named {};
+    struct stat open {
+    }, named{};
     return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
            open.st_ino == named.st_ino;
 }
@@ -83,9 +84,7 @@ bool MakeDirectory(const std::string& path) {
     return errno == EEXIST && KindOf(path) == PathKind::Directory;
 }
 
-bool RenameOnto(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
+bool RenameOnto(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
 
 namespace {
 
@@ -129,8 +128,10 @@ bool ReplaceWholeFile(const std::string& path, std::string_view text) {
     }
     while (ok && !text.empty()) {
         const long n = WriteSome(fd, text.data(), text.size());
-        if (n <= 0) ok = false;
-        else text.remove_prefix(static_cast<std::size_t>(n));
+        if (n <= 0)
+            ok = false;
+        else
+            text.remove_prefix(static_cast<std::size_t>(n));
     }
     ok = ok && ::fsync(fd) == 0;
     if (CloseFile(fd) != 0) ok = false;
@@ -152,7 +153,8 @@ int ProcessId() { return static_cast<int>(::getpid()); }
 void UseBinaryStdio() {}
 
 Arguments::Arguments(int argc, char** argv) : values_(argv, argv + argc) {
-    for (std::string& v : values_) pointers_.push_back(v.data());
+    for (std::string& v : values_)
+        pointers_.push_back(v.data());
     pointers_.push_back(nullptr);
 }
 

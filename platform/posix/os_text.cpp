@@ -72,8 +72,6 @@ CodePage SystemCodePage() {
 
 std::string Cp932FromUtf8(std::string_view utf8) { return Convert(utf8, "CP932", "UTF-8", true, "?"); }
 
-std::string Utf8FromCp932(std::string_view cp932) {
-    return Convert(cp932, "UTF-8", "CP932", false, "\xEF\xBF\xBD");
-}
+std::string Utf8FromCp932(std::string_view cp932) { return Convert(cp932, "UTF-8", "CP932", false, "\xEF\xBF\xBD"); }
 
 }  // namespace kelvo::os

@@ -42,8 +42,7 @@ void RecordingPlatform::PlaySoundA(std::string_view ansiName) {
     if (failSounds != 0) errors.Raise(failSounds);
 }
 
-void RecordingPlatform::WinHelpA(HWND window, std::string_view helpFile, std::uint32_t command,
-                                 std::uint32_t data) {
+void RecordingPlatform::WinHelpA(HWND window, std::string_view helpFile, std::uint32_t command, std::uint32_t data) {
     helps.push_back({window, std::string(helpFile), command, data});
     calls.emplace_back("help");
 }
@@ -53,9 +52,7 @@ void RecordingPlatform::SetForegroundWindow(HWND window) {
     foreground = window;
 }
 
-void RecordingPlatform::BringWindowToTop(HWND window) {
-    calls.emplace_back("top " + std::to_string(window));
-}
+void RecordingPlatform::BringWindowToTop(HWND window) { calls.emplace_back("top " + std::to_string(window)); }
 
 int RecordingPlatform::MsgBox(std::string_view prompt, int style, std::string_view title) {
     int answer = IDOK;
@@ -99,18 +96,18 @@ void RecordingPlatform::EndProgram() {
     ended = true;
 }
 
-std::string RecordingPlatform::SettingKey(std::string_view app, std::string_view section,
-                                          std::string_view key) {
+std::string RecordingPlatform::SettingKey(std::string_view app, std::string_view section, std::string_view key) {
     std::string k;
     for (std::string_view part : {app, section, key}) {
-        for (char c : part) k += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char c : part)
+            k += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         k += '\x1f';
     }
     return k;
 }
 
-std::string RecordingPlatform::GetSetting(std::string_view app, std::string_view section,
-                                          std::string_view key, std::string_view absent) {
+std::string RecordingPlatform::GetSetting(std::string_view app, std::string_view section, std::string_view key,
+                                          std::string_view absent) {
     if (ini_) {
         const auto value = ini_->Read(app, section, key);
         return value ? *value : std::string(absent);
@@ -119,8 +116,8 @@ std::string RecordingPlatform::GetSetting(std::string_view app, std::string_view
     return it != memorySettings_.end() ? it->second : std::string(absent);
 }
 
-void RecordingPlatform::SaveSetting(std::string_view app, std::string_view section,
-                                    std::string_view key, std::string_view value) {
+void RecordingPlatform::SaveSetting(std::string_view app, std::string_view section, std::string_view key,
+                                    std::string_view value) {
     calls.emplace_back("save " + std::string(key) + "=" + std::string(value));
     if (ini_) {
         if (!ini_->Write(app, section, key, value)) errors.Raise(err::kPermissionDenied);
@@ -139,7 +136,8 @@ void RecordingPlatform::SaveSettingGroup(std::string_view app, std::string_view 
         Platform::SaveSettingGroup(app, section, entries);
         return;
     }
-    for (const IniEntry& e : entries) calls.emplace_back("save " + std::string(e.key) + "=" + std::string(e.value));
+    for (const IniEntry& e : entries)
+        calls.emplace_back("save " + std::string(e.key) + "=" + std::string(e.value));
     if (!ini_->Write(app, section, entries)) errors.Raise(err::kPermissionDenied);
 }
 

@@ -63,8 +63,8 @@ public:
     AppInfo app{"kelvo", "Kelvo", "KELVO.HLP", 1, 0, 0, "Copyright (C) Kelvo developers"};
 
     std::vector<RecordedNotify> notifies;
-    std::vector<std::string> sounds;   // ANSI names, as passed
-    std::vector<FormId> formsLoaded;   // every load request, open or not
+    std::vector<std::string> sounds;  // ANSI names, as passed
+    std::vector<FormId> formsLoaded;  // every load request, open or not
     std::vector<RecordedMessageBox> messageBoxes;
     std::vector<RecordedHelp> helps;
     // Every call, in order, for tests that care about interleaving:
@@ -78,8 +78,7 @@ public:
     float Timer() override { return clock_; }
     void Shell_NotifyIconA(std::uint32_t message, const NOTIFYICONDATA& data) override;
     void PlaySoundA(std::string_view ansiName) override;
-    void WinHelpA(HWND window, std::string_view helpFile, std::uint32_t command,
-                  std::uint32_t data) override;
+    void WinHelpA(HWND window, std::string_view helpFile, std::uint32_t command, std::uint32_t data) override;
     HWND GetForegroundWindow() override { return foreground; }
     void SetForegroundWindow(HWND window) override;
     void BringWindowToTop(HWND window) override;
@@ -97,8 +96,7 @@ public:
                            std::string_view absent) override;
     void SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                      std::string_view value) override;
-    void SaveSettingGroup(std::string_view app, std::string_view section,
-                          std::span<const IniEntry> entries) override;
+    void SaveSettingGroup(std::string_view app, std::string_view section, std::span<const IniEntry> entries) override;
 
 private:
     static std::size_t Index(FormId form) { return static_cast<std::size_t>(form); }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "warn/alert_placement.h"
 #include "platform/win32/win32_platform.h"
+#include "warn/alert_placement.h"
 
 namespace kelvo::win32 {
 

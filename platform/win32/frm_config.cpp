@@ -6,8 +6,8 @@ namespace kelvo::win32 {
 
 FrmConfig::FrmConfig(Engine& engine, ::HWND owner)
     // No control box at all: a caption without the system menu.
-    : Win32Form(kConfigCaption, WS_POPUP | WS_CAPTION, WS_EX_DLGMODALFRAME, kConfigClientWidth,
-                kConfigClientHeight, owner, engine.platform.Screen()),
+    : Win32Form(kConfigCaption, WS_POPUP | WS_CAPTION, WS_EX_DLGMODALFRAME, kConfigClientWidth, kConfigClientHeight,
+                owner, engine.platform.Screen()),
       engine_(engine) {
     // Created in tab order: the two buttons, then each group's options. A
     // frame comes just before its options, so its access key moves the

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/config_options.h"
 #include "platform/win32/win32_platform.h"
+#include "settings/config_options.h"
 
 namespace kelvo {
 struct Engine;
@@ -24,9 +24,7 @@ public:
 
 private:
     static constexpr int kFirstOptionId = 200;  // then group * 4 + option
-    static int OptionId(std::size_t group, int option) {
-        return kFirstOptionId + static_cast<int>(group) * 4 + option;
-    }
+    static int OptionId(std::size_t group, int option) { return kFirstOptionId + static_cast<int>(group) * 4 + option; }
 
     Engine& engine_;
 };

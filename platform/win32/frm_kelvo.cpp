@@ -23,8 +23,8 @@ int MenuId(MenuItem item) { return kFirstMenuId + static_cast<int>(item); }
 }  // namespace
 
 FrmKelvo::FrmKelvo(Engine& engine, Win32Platform& platform)
-    : Win32Form(kFrmKelvoCaption, WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, kFrmKelvoWidthTwips,
-                kFrmKelvoHeightTwips, nullptr, platform.CachedScreen()),
+    : Win32Form(kFrmKelvoCaption, WS_CAPTION | WS_SYSMENU, WS_EX_TOOLWINDOW, kFrmKelvoWidthTwips, kFrmKelvoHeightTwips,
+                nullptr, platform.CachedScreen()),
       engine_(engine),
       platform_(platform) {
     mnuKelvo_ = ::CreatePopupMenu();
@@ -85,9 +85,7 @@ void FrmKelvo::Click(MenuItem item) {
         case MenuItem::mnuStart: LogStartCommand(engine_); break;
         case MenuItem::mnuEnd: LogEndCommand(engine_); break;
         case MenuItem::mnuConfig: platform_.ShowForm(FormId::frmConfig, 0); break;
-        case MenuItem::mnuAbout:
-            platform_.MsgBox(AboutPrompt(platform_.App()), kStyleInformation, kAboutTitle);
-            break;
+        case MenuItem::mnuAbout: platform_.MsgBox(AboutPrompt(platform_.App()), kStyleInformation, kAboutTitle); break;
         case MenuItem::mnuHelp:
             platform_.WinHelpA(platform_.FormHandle(FormId::frmKelvo), platform_.App().helpFile, HELP_CONTENTS, 0);
             break;

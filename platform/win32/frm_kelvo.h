@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tray/main_form_logic.h"
 #include "platform/win32/win32_platform.h"
+#include "tray/main_form_logic.h"
 
 #include <string>
 

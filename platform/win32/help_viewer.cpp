@@ -17,8 +17,8 @@ std::string LowerTagName(std::string_view tag) {
     std::size_t i = 0;
     if (i < tag.size() && tag[i] == '/') ++i;
     std::string name;
-    while (i < tag.size() && ((tag[i] >= 'a' && tag[i] <= 'z') || (tag[i] >= 'A' && tag[i] <= 'Z') ||
-                              (tag[i] >= '0' && tag[i] <= '9'))) {
+    while (i < tag.size() &&
+           ((tag[i] >= 'a' && tag[i] <= 'z') || (tag[i] >= 'A' && tag[i] <= 'Z') || (tag[i] >= '0' && tag[i] <= '9'))) {
         name += static_cast<char>(tag[i] >= 'A' && tag[i] <= 'Z' ? tag[i] + 32 : tag[i]);
         ++i;
     }
@@ -35,7 +35,8 @@ std::string HelpHtmlToText(std::string_view html) {
     std::string out;
     bool skipping = false;  // inside <head>, <style> or <script>
     auto newline = [&out] {
-        while (!out.empty() && out.back() == ' ') out.pop_back();
+        while (!out.empty() && out.back() == ' ')
+            out.pop_back();
         out += "\r\n";
     };
     for (std::size_t i = 0; i < html.size();) {
@@ -93,10 +94,12 @@ std::string HelpHtmlToText(std::string_view html) {
         tidy += out[i];
     }
     std::size_t start = 0;
-    while (start < tidy.size() && (tidy[start] == '\r' || tidy[start] == '\n' || tidy[start] == ' ')) ++start;
+    while (start < tidy.size() && (tidy[start] == '\r' || tidy[start] == '\n' || tidy[start] == ' '))
+        ++start;
     std::string text = tidy.substr(start);
     // One line end at the end.
-    while (text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n\r\n") == 0) text.resize(text.size() - 2);
+    while (text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n\r\n") == 0)
+        text.resize(text.size() - 2);
     return text;
 }
 
@@ -139,12 +142,12 @@ void HelpViewer::ShowContents(const std::string& path, std::string_view name, co
         (void)helpClass;
         const int width = TwipsToPixels(8400, screen.twipsPerPixelX);
         const int height = TwipsToPixels(7200, screen.twipsPerPixelY);
-        window_ = ::CreateWindowExW(0, kClassName, L"Kelvo \x30D8\x30EB\x30D7", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                    CW_USEDEFAULT, width, height, nullptr, nullptr, ::GetModuleHandleW(nullptr),
-                                    nullptr);
+        window_ =
+            ::CreateWindowExW(0, kClassName, L"Kelvo \x30D8\x30EB\x30D7", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                              CW_USEDEFAULT, width, height, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
         text_ = ::CreateWindowExW(0, L"EDIT", L"",
-                                  WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
-                                  0, 0, width, height, window_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+                                  WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0,
+                                  0, width, height, window_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
         if (font_ == nullptr) font_ = CreateFormFont(screen, 10);
         ::SendMessageW(text_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         RECT client{};

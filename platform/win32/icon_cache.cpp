@@ -39,8 +39,7 @@ bool FindIcoImage(const unsigned char* file, std::size_t size, int width, std::s
     return best >= 0;
 }
 
-IconCache::IconCache()
-    : width_(::GetSystemMetrics(SM_CXSMICON)), height_(::GetSystemMetrics(SM_CYSMICON)) {}
+IconCache::IconCache() : width_(::GetSystemMetrics(SM_CXSMICON)), height_(::GetSystemMetrics(SM_CYSMICON)) {}
 
 IconCache::~IconCache() {
     for (::HICON icon : icons_)

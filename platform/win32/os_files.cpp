@@ -1,12 +1,12 @@
 #include "platform/os_files.h"
 
+#include <windows.h>
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
-#include <sys/stat.h>
-#include <windows.h>
 #include <shellapi.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -59,11 +59,11 @@ std::int64_t FileOffset(int fd) { return ::_lseeki64(fd, 0, SEEK_CUR); }
 bool SeekFile(int fd, std::int64_t offset) { return ::_lseeki64(fd, offset, SEEK_SET) == offset; }
 
 bool SameFile(int fd, const std::string& path) {
-    BY_HANDLE_FILE_INFORMATION open {}, named {};
+    BY_HANDLE_FILE_INFORMATION open{}, named{};
     const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(handle, &open)) return false;
-    const HANDLE other = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE other = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (other == INVALID_HANDLE_VALUE) return false;
     const bool read = ::GetFileInformationByHandle(other, &named);
     ::CloseHandle(other);
@@ -98,8 +98,10 @@ bool ReplaceWholeFile(const std::string& path, std::string_view text) {
     bool ok = true;
     while (ok && !text.empty()) {
         const long n = WriteSome(fd, text.data(), text.size());
-        if (n <= 0) ok = false;
-        else text.remove_prefix(static_cast<std::size_t>(n));
+        if (n <= 0)
+            ok = false;
+        else
+            text.remove_prefix(static_cast<std::size_t>(n));
     }
     ok = ok && ::_commit(fd) == 0;
     if (CloseFile(fd) != 0) ok = false;
@@ -132,7 +134,8 @@ Arguments::Arguments(int argc, char** argv) {
         }
         ::LocalFree(wide);
     }
-    for (std::string& v : values_) pointers_.push_back(v.data());
+    for (std::string& v : values_)
+        pointers_.push_back(v.data());
     pointers_.push_back(nullptr);
 }
 

@@ -29,7 +29,8 @@ struct Writer {
         U16(static_cast<std::uint16_t>(v >> 16));
     }
     void Tag(const char* tag) {
-        for (int i = 0; i < 4; ++i) out[at++] = static_cast<unsigned char>(tag[i]);
+        for (int i = 0; i < 4; ++i)
+            out[at++] = static_cast<unsigned char>(tag[i]);
     }
 };
 
@@ -84,8 +85,8 @@ std::vector<unsigned char> ChimeWave() {
 }
 
 struct SoundPlayer::Call {
-    std::string path;                  // a file, or
-    std::vector<unsigned char> wave;   // a sound in memory
+    std::string path;                 // a file, or
+    std::vector<unsigned char> wave;  // a sound in memory
     HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::atomic<bool> ok{false};
     ~Call() { ::CloseHandle(done); }
@@ -105,8 +106,8 @@ SoundOutcome SoundPlayer::Run(std::shared_ptr<Call> call, double limitSeconds) {
         stuck->store(false);
     }).detach();
     const DWORD waitMs = static_cast<DWORD>(std::ceil(limitSeconds * 1000));
-    if (::WaitForSingleObject(call->done, waitMs) == WAIT_OBJECT_0) return call->ok ? SoundOutcome::PlayedFile
-                                                                                   : SoundOutcome::Failed;
+    if (::WaitForSingleObject(call->done, waitMs) == WAIT_OBJECT_0)
+        return call->ok ? SoundOutcome::PlayedFile : SoundOutcome::Failed;
     stuck_->store(true);
     // It may have returned in the meantime, before it could see the flag.
     if (::WaitForSingleObject(call->done, 0) == WAIT_OBJECT_0) stuck_->store(false);

@@ -63,9 +63,7 @@ LRESULT CALLBACK Win32Form::Procedure(::HWND window, UINT message, WPARAM wParam
     LRESULT result = 0;
     if (form->onMessage && form->onMessage(message, wParam, lParam, result)) return result;
     switch (message) {
-        case WM_COMMAND:
-            form->Command(LOWORD(wParam), HIWORD(wParam));
-            return 0;
+        case WM_COMMAND: form->Command(LOWORD(wParam), HIWORD(wParam)); return 0;
         case WM_ACTIVATE:
             // As a dialog box does: the focus goes back to the control that
             // had it, so Enter and Esc keep working after a raise.
@@ -95,11 +93,8 @@ LRESULT CALLBACK Win32Form::Procedure(::HWND window, UINT message, WPARAM wParam
             // message in lParam's low word, as pixels of X.
             form->MouseMove(TrayMessageToTwips(LOWORD(lParam), form->screen_.twipsPerPixelX));
             return 0;
-        case WM_TIMER:
-            form->Timer(wParam);
-            return 0;
-        default:
-            break;
+        case WM_TIMER: form->Timer(wParam); return 0;
+        default: break;
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
@@ -118,8 +113,7 @@ double Win32Form::OuterHeightTwips() const {
 
 void Win32Form::MoveTo(double leftTwips, double topTwips) {
     ::SetWindowPos(window_, nullptr, TwipsToPixels(leftTwips, screen_.twipsPerPixelX),
-                   TwipsToPixels(topTwips, screen_.twipsPerPixelY), 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                   TwipsToPixels(topTwips, screen_.twipsPerPixelY), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Form::MoveLeftTo(double leftTwips) {
@@ -132,10 +126,9 @@ void Win32Form::MoveLeftTo(double leftTwips) {
 ::HWND Win32Form::AddControl(const wchar_t* windowClass, std::string_view text, DWORD style, const TwipsRect& place,
                              int id) {
     const PixelRect px = ToPixels(place, screen_);
-    ::HWND control = ::CreateWindowExW(0, windowClass, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, px.left,
-                                       px.top, px.width, px.height, window_,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                       ::GetModuleHandleW(nullptr), nullptr);
+    ::HWND control = ::CreateWindowExW(
+        0, windowClass, Wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, px.left, px.top, px.width, px.height,
+        window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     return control;
 }

@@ -19,8 +19,8 @@ namespace kelvo::win32 {
 class Win32Form {
 public:
     // A hidden window; `owner` keeps it off the task bar (0 for none).
-    Win32Form(std::string_view caption, DWORD style, DWORD exStyle, double clientWidthTwips,
-              double clientHeightTwips, ::HWND owner, const ScreenMetrics& screen);
+    Win32Form(std::string_view caption, DWORD style, DWORD exStyle, double clientWidthTwips, double clientHeightTwips,
+              ::HWND owner, const ScreenMetrics& screen);
     virtual ~Win32Form();
     Win32Form(const Win32Form&) = delete;
     Win32Form& operator=(const Win32Form&) = delete;

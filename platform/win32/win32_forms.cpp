@@ -15,9 +15,8 @@ void RegisterWin32Forms(Win32Platform& platform, Engine& engine) {
     platform.RegisterForm(FormId::frmKelvo, [&] { return std::make_unique<FrmKelvo>(engine, platform); });
     for (const Warning& alert : kWarnings) {
         const FormId form = alert.form;
-        platform.RegisterForm(form, [&platform, owner, form] {
-            return std::make_unique<AlertWindow>(platform, form, owner());
-        });
+        platform.RegisterForm(
+            form, [&platform, owner, form] { return std::make_unique<AlertWindow>(platform, form, owner()); });
     }
     platform.RegisterForm(FormId::frmStart, [&engine, owner] { return std::make_unique<FrmStart>(engine, owner()); });
     platform.RegisterForm(FormId::frmConfig, [&engine, owner] { return std::make_unique<FrmConfig>(engine, owner()); });

@@ -4,12 +4,12 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/os_files.h"
-#include "tray/tray_icons.h"
 #include "platform/win32/win32_text.h"
+#include "tray/tray_icons.h"
 
 namespace kelvo::win32 {
 
@@ -57,8 +57,7 @@ AppInfo ReadVersionResource(const std::string& exePath) {
         return app;
     auto text = [&](const char* key) -> std::string {
         wchar_t query[96];
-        std::swprintf(query, 96, L"\\StringFileInfo\\%04x%04x\\%hs", translation->language, translation->codePage,
-                      key);
+        std::swprintf(query, 96, L"\\StringFileInfo\\%04x%04x\\%hs", translation->language, translation->codePage, key);
         wchar_t* value = nullptr;
         UINT chars = 0;
         if (!::VerQueryValueW(block.data(), query, reinterpret_cast<void**>(&value), &chars) || value == nullptr)
@@ -98,9 +97,7 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-kelvo::HWND ToEngine(::HWND window) {
-    return static_cast<kelvo::HWND>(reinterpret_cast<std::uintptr_t>(window));
-}
+kelvo::HWND ToEngine(::HWND window) { return static_cast<kelvo::HWND>(reinterpret_cast<std::uintptr_t>(window)); }
 
 ::HWND FromEngine(kelvo::HWND window) {
     // Sign-extended, as the system does for handles passed through 32 bits.
@@ -231,8 +228,7 @@ int Win32Platform::MsgBox(std::string_view prompt, int style, std::string_view t
     // Modal for the whole program, as a toolkit message box is.
     const UINT flags = static_cast<UINT>(style) | MB_TASKMODAL | MB_SETFOREGROUND;
     if (AnsiMatches())
-        return ::MessageBoxA(nullptr, ToAnsi(prompt, ansiCodePage).c_str(), ToAnsi(title, ansiCodePage).c_str(),
-                             flags);
+        return ::MessageBoxA(nullptr, ToAnsi(prompt, ansiCodePage).c_str(), ToAnsi(title, ansiCodePage).c_str(), flags);
     return ::MessageBoxW(nullptr, Wide(prompt).c_str(), Wide(title).c_str(), flags);
 }
 
@@ -259,7 +255,8 @@ void Win32Platform::LoadForm(FormId form) {
                 return true;
             default:
                 if (message == taskbarCreated_ && form == FormId::frmKelvo) {
-                    for (const auto& [id, shown] : shownIcons_) SendNotify(NIM_ADD, shown);
+                    for (const auto& [id, shown] : shownIcons_)
+                        SendNotify(NIM_ADD, shown);
                     result = 0;
                     return true;
                 }
@@ -340,8 +337,7 @@ int Win32Platform::Run() {
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
         unloaded_.clear();
         ::HWND root = message.hwnd != nullptr ? ::GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-        auto* form = root != nullptr ? reinterpret_cast<Win32Form*>(::GetWindowLongPtrW(root, GWLP_USERDATA))
-                                     : nullptr;
+        auto* form = root != nullptr ? reinterpret_cast<Win32Form*>(::GetWindowLongPtrW(root, GWLP_USERDATA)) : nullptr;
         wchar_t className[32] = {};
         if (root != nullptr) ::GetClassNameW(root, className, 32);
         const bool ours = form != nullptr && std::wcscmp(className, Win32Form::ClassName()) == 0;

@@ -19,8 +19,8 @@
 #include <windows.h>
 
 #include <array>
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,8 +63,7 @@ public:
     float Timer() override;
     void Shell_NotifyIconA(std::uint32_t message, const NOTIFYICONDATA& data) override;
     void PlaySoundA(std::string_view ansiName) override;
-    void WinHelpA(kelvo::HWND window, std::string_view helpFile, std::uint32_t command,
-                  std::uint32_t data) override;
+    void WinHelpA(kelvo::HWND window, std::string_view helpFile, std::uint32_t command, std::uint32_t data) override;
     kelvo::HWND GetForegroundWindow() override;
     void SetForegroundWindow(kelvo::HWND window) override;
     void BringWindowToTop(kelvo::HWND window) override;
@@ -82,8 +81,7 @@ public:
                            std::string_view absent) override;
     void SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                      std::string_view value) override;
-    void SaveSettingGroup(std::string_view app, std::string_view section,
-                          std::span<const IniEntry> entries) override;
+    void SaveSettingGroup(std::string_view app, std::string_view section, std::span<const IniEntry> entries) override;
 
 private:
     struct Slot {

@@ -13,8 +13,8 @@
 #include <QTimer>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,16 +22,16 @@
 
 #include "core/monitor.h"
 #include "core/status_text.h"
-#include "settings/settings.h"
 #include "platform/desktop/desktop_platform.h"
 #include "platform/desktop/help_window.h"
 #include "platform/desktop/menu_place.h"
 #include "platform/desktop/message_box.h"
 #include "platform/desktop/tray_area.h"
 #include "platform/desktop/tray_pictures.h"
+#include "platform/pictures.h"
+#include "settings/settings.h"
 #include "tray/desktop_forms.h"
 #include "tray/frm_kelvo.h"
-#include "platform/pictures.h"
 #include "tray/tray_icons.h"
 
 namespace fs = std::filesystem;
@@ -200,7 +200,8 @@ private slots:
                 menuShown = form.Menu().isVisible();
                 formShown = form.Window().isVisible();
                 formX = form.Window().x();
-                for (QAction* a : form.Menu().actions()) captions << a->text();
+                for (QAction* a : form.Menu().actions())
+                    captions << a->text();
                 startChecked = form.Item(0).isChecked();
                 endChecked = form.Item(1).isChecked();
                 // An item without its check mark shows no box either.
@@ -288,8 +289,8 @@ private slots:
         QCOMPARE(p.boxes.size(), std::size_t(1));
         const AppInfo& app = p.platform->App();
         const std::string expected = "\"Kelvo(Task)\"  Version " + std::to_string(app.major) + "." +
-                                     std::to_string(app.minor) + "  Revision " +
-                                     std::to_string(app.revision) + "\r" + app.legalCopyright;
+                                     std::to_string(app.minor) + "  Revision " + std::to_string(app.revision) + "\r" +
+                                     app.legalCopyright;
         QCOMPARE(p.boxes[0].prompt, expected);
         QCOMPARE(p.boxes[0].style, 64);
         QCOMPARE(p.boxes[0].title, std::string("Kelvoについて"));
@@ -306,9 +307,10 @@ private slots:
             float x;
             double perPixel;
             int event;
-        } const rows[] = {{7680, 15, 512}, {7695, 15, 513}, {6144, 12, 512}, {6156, 12, 513},
-                          {7694.4f, 15, 512}, {512 * 14.4f, 14.4, 526}};
-        for (const Row& r : rows) QCOMPARE(TrayEventNumber(r.x, r.perPixel), r.event);
+        } const rows[] = {{7680, 15, 512}, {7695, 15, 513},    {6144, 12, 512},
+                          {6156, 12, 513}, {7694.4f, 15, 512}, {512 * 14.4f, 14.4, 526}};
+        for (const Row& r : rows)
+            QCOMPARE(TrayEventNumber(r.x, r.perPixel), r.event);
         // What the platform hands over decodes exactly at any resolution.
         for (double perPixel : {15.0, 14.4, 12.0, 10.0, 7.5, 1440.0 / 110})
             for (std::uint32_t message : {512u, 513u, 515u, 516u})

@@ -60,10 +60,12 @@ public:
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, DefaultRootWindow(display_), stacking, 0, 1024, False, XA_WINDOW,
-                               &type, &format, &count, &after, &data) == Success && data) {
+        if (XGetWindowProperty(display_, DefaultRootWindow(display_), stacking, 0, 1024, False, XA_WINDOW, &type,
+                               &format, &count, &after, &data) == Success &&
+            data) {
             auto* windows = reinterpret_cast<unsigned long*>(data);
-            for (unsigned long i = 0; i < count; ++i) order.push_back(static_cast<HWND>(windows[i]));
+            for (unsigned long i = 0; i < count; ++i)
+                order.push_back(static_cast<HWND>(windows[i]));
         }
         if (data) XFree(data);
         return order;
@@ -117,10 +119,12 @@ private slots:
         // Raising: each in turn ends up on top of the stacking order.
         for (HWND top : {form, other.id(), form}) {
             platform.BringWindowToTop(top);
-            QVERIFY(QTest::qWaitFor([&] {
-                const std::vector<HWND> order = other.Stacking();
-                return !order.empty() && order.back() == top;
-            }, 5000));
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    const std::vector<HWND> order = other.Stacking();
+                    return !order.empty() && order.back() == top;
+                },
+                5000));
         }
         platform.UnloadForm(FormId::frm30min);
     }

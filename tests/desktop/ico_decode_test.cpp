@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/pictures.h"
 #include "res/palette.h"
 #include "res/picture_data.h"
 #include "res/picture_rules.h"
-#include "platform/pictures.h"
 
 namespace kelvo {
 namespace {
@@ -34,8 +34,10 @@ std::vector<unsigned char> MakeIco(int w, int h, int bits, const std::vector<std
     Put32(image, static_cast<std::uint32_t>(h * 2));
     Put16(image, 1);
     Put16(image, static_cast<std::uint32_t>(bits));
-    for (int i = 0; i < 6; ++i) Put32(image, i == 4 ? static_cast<std::uint32_t>(palette.size()) : 0);
-    for (std::uint32_t c : palette) Put32(image, c);
+    for (int i = 0; i < 6; ++i)
+        Put32(image, i == 4 ? static_cast<std::uint32_t>(palette.size()) : 0);
+    for (std::uint32_t c : palette)
+        Put32(image, c);
     image.insert(image.end(), xorRows.begin(), xorRows.end());
     image.insert(image.end(), andRows.begin(), andRows.end());
 
@@ -74,8 +76,8 @@ TEST(DecodeIco, FourBitWithMask) {
 
 TEST(DecodeIco, ThirtyTwoBitUsesAlphaAndFallsBackToTheMask) {
     // BGRA, bottom row first.
-    std::vector<unsigned char> withAlpha = {0, 0, 255, 255, 0, 255, 0, 0,   // bottom: red, clear
-                                            255, 0, 0, 128, 0, 0, 0, 255};  // top: blue half, black
+    std::vector<unsigned char> withAlpha = {0,   0, 255, 255, 0, 255, 0, 0,     // bottom: red, clear
+                                            255, 0, 0,   128, 0, 0,   0, 255};  // top: blue half, black
     std::vector<unsigned char> mask = {0, 0, 0, 0, 0, 0, 0, 0};
     IconPixels px;
     std::string error;
@@ -90,8 +92,7 @@ TEST(DecodeIco, ThirtyTwoBitUsesAlphaAndFallsBackToTheMask) {
 
 TEST(DecodeIco, RejectsBrokenFiles) {
     std::vector<std::uint32_t> palette(16, 0);
-    std::vector<unsigned char> good =
-        MakeIco(2, 2, 4, palette, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0});
+    std::vector<unsigned char> good = MakeIco(2, 2, 4, palette, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0});
     auto cut = good;
     cut.resize(good.size() - 3);
     auto notIcon = good;
@@ -110,9 +111,8 @@ TEST(DecodeIco, RejectsBrokenFiles) {
     struct {
         const char* name;
         std::vector<unsigned char> bytes;
-    } const rows[] = {{"empty", {}},           {"cut short", cut},  {"not an icon", notIcon},
-                      {"image outside", farOffset}, {"png", png},   {"compressed", rle},
-                      {"odd depth", badBits},  {"zero width", zeroWidth}};
+    } const rows[] = {{"empty", {}}, {"cut short", cut},  {"not an icon", notIcon}, {"image outside", farOffset},
+                      {"png", png},  {"compressed", rle}, {"odd depth", badBits},   {"zero width", zeroWidth}};
     for (const auto& row : rows) {
         IconPixels px;
         std::string error;

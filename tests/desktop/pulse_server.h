@@ -29,8 +29,7 @@ public:
         const std::string socket = (dir / "native").string();
         address_ = "unix:" + socket;
         const std::vector<std::string> env = {"PULSE_RUNTIME_PATH=" + (dir / "runtime").string(),
-                                              "HOME=" + dir.string(), "PATH=/usr/bin:/bin",
-                                              "PULSE_SERVER=" + address_};
+                                              "HOME=" + dir.string(), "PATH=/usr/bin:/bin", "PULSE_SERVER=" + address_};
         server_ = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-F",
                          "/dev/null", "--load=module-null-sink sink_name=out",
                          "--load=module-native-protocol-unix socket=" + socket + " auth-anonymous=1",
@@ -68,9 +67,11 @@ public:
 private:
     static pid_t Spawn(std::vector<std::string> args, std::vector<std::string> env, int input) {
         std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
+        for (auto& e : env)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);

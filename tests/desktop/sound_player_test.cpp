@@ -4,8 +4,8 @@
 #include "pulse_server.h"
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <signal.h>
+#include <sndfile.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 class TempDir {
 public:
     TempDir() {
-        path_ = fs::temp_directory_path() / ("kelvo-sound-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(counter_++));
+        path_ = fs::temp_directory_path() /
+                ("kelvo-sound-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
@@ -94,8 +94,7 @@ TEST(FindDataFile, ProcessFoldersFollowXdgVariables) {
     EXPECT_EQ(search.currentDirectory, ".");
     EXPECT_FALSE(search.executableDirectory.empty());
     EXPECT_TRUE(fs::exists(fs::path(search.executableDirectory) / "kelvo_desktop_tests"));
-    std::vector<std::string> expected = {"/tmp/kelvo-data-home/kelvo", "/opt/share/kelvo",
-                                         "/usr/share/kelvo"};
+    std::vector<std::string> expected = {"/tmp/kelvo-data-home/kelvo", "/opt/share/kelvo", "/usr/share/kelvo"};
     EXPECT_EQ(search.dataDirs, expected);
 }
 
@@ -104,7 +103,8 @@ TEST(Chime, IsShortAndWithinFullScale) {
     EXPECT_GT(chime.size(), 44100u / 5);
     EXPECT_LT(chime.size(), 44100u);
     float peak = 0;
-    for (float s : chime) peak = std::max(peak, std::fabs(s));
+    for (float s : chime)
+        peak = std::max(peak, std::fabs(s));
     EXPECT_GT(peak, 0.1f);
     EXPECT_LE(peak, 1.0f);
     EXPECT_LT(std::fabs(chime.back()), 1e-3f);
@@ -131,7 +131,8 @@ TEST(MadeSounds, AreFiveDistinctShortSounds) {
         EXPECT_GT(info.frames, info.samplerate / 4);
         EXPECT_LT(info.frames, info.samplerate * 2);
         float peak = 0;
-        for (float v : samples) peak = std::max(peak, std::fabs(v));
+        for (float v : samples)
+            peak = std::max(peak, std::fabs(v));
         EXPECT_GT(peak, 0.1f);
         EXPECT_LT(peak, 1.0f);
         lengths.push_back(info.frames);

@@ -46,8 +46,8 @@ using Tree = std::map<std::string, std::map<std::string, std::string>>;
 class FakeTree {
 public:
     explicit FakeTree(const Tree& tree) {
-        root_ = fs::temp_directory_path() /
-                ("kelvo-sysfs-" + std::to_string(::getpid()) + "-" + std::to_string(next_++));
+        root_ =
+            fs::temp_directory_path() / ("kelvo-sysfs-" + std::to_string(::getpid()) + "-" + std::to_string(next_++));
         fs::remove_all(root_);
         fs::create_directories(root_);
         for (const auto& [supply, attributes] : tree) {
@@ -80,94 +80,132 @@ struct Case {
 const std::map<std::string, std::string> kAcOnline = {{"type", "Mains"}, {"online", "1"}};
 const std::map<std::string, std::string> kAcOffline = {{"type", "Mains"}, {"online", "0"}};
 
-std::map<std::string, std::string> EnergyBattery(const char* now, const char* full,
-                                                 const char* status) {
-    return {{"type", "Battery"},   {"present", "1"}, {"status", status},
-            {"energy_now", now},   {"energy_full", full}, {"capacity", "1"}};
+std::map<std::string, std::string> EnergyBattery(const char* now, const char* full, const char* status) {
+    return {{"type", "Battery"}, {"present", "1"},      {"status", status},
+            {"energy_now", now}, {"energy_full", full}, {"capacity", "1"}};
 }
 
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
-        {"one battery on battery", {{"AC", kAcOffline}, {"BAT0", EnergyBattery("42000000", "50000000", "Discharging")}}, 0, 84},
-        {"one battery charging", {{"AC", kAcOnline}, {"BAT0", EnergyBattery("25000000", "50000000", "Charging")}}, 1, 50},
+        {"one battery on battery",
+         {{"AC", kAcOffline}, {"BAT0", EnergyBattery("42000000", "50000000", "Discharging")}},
+         0,
+         84},
+        {"one battery charging",
+         {{"AC", kAcOnline}, {"BAT0", EnergyBattery("25000000", "50000000", "Charging")}},
+         1,
+         50},
         {"two batteries summed by energy",
          {{"AC", kAcOffline},
           {"BAT0", EnergyBattery("10000000", "20000000", "Discharging")},
           {"BAT1", EnergyBattery("60000000", "60000000", "Unknown")}},
-         0, 88},
+         0,
+         88},
         {"charge pair only",
          {{"ADP1", kAcOffline},
-          {"BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"charge_now", "3000000"}, {"charge_full", "4000000"}}}},
-         0, 75},
+          {"BAT0",
+           {{"type", "Battery"}, {"status", "Discharging"}, {"charge_now", "3000000"}, {"charge_full", "4000000"}}}},
+         0,
+         75},
         {"capacity only",
          {{"ACAD", kAcOnline}, {"BAT1", {{"type", "Battery"}, {"status", "Full"}, {"capacity", "100"}}}},
-         1, 100},
+         1,
+         100},
         {"two batteries of different kinds averaged",
          {{"AC", kAcOffline},
           {"BAT0", {{"type", "Battery"}, {"energy_now", "10"}, {"energy_full", "40"}}},
           {"BAT1", {{"type", "Battery"}, {"capacity", "76"}}}},
-         0, 51},
+         0,
+         51},
         {"mains offline, USB-C online",
          {{"AC", kAcOffline},
           {"ucsi-source-psy-USBC000:001", {{"type", "USB"}, {"online", "1"}}},
           {"BAT0", EnergyBattery("1", "2", "Charging")}},
-         1, 50},
+         1,
+         50},
         {"USB_PD type counts as an adapter",
          {{"usb", {{"type", "USB_PD"}, {"online", "0"}}}, {"BAT0", EnergyBattery("1", "4", "Discharging")}},
-         0, 25},
-        {"no adapter, status Discharging",
-         {{"BAT0", EnergyBattery("33", "100", "Discharging")}}, 0, 33},
-        {"no adapter, status Not charging",
-         {{"BAT0", EnergyBattery("80", "100", "Not charging")}}, 1, 80},
+         0,
+         25},
+        {"no adapter, status Discharging", {{"BAT0", EnergyBattery("33", "100", "Discharging")}}, 0, 33},
+        {"no adapter, status Not charging", {{"BAT0", EnergyBattery("80", "100", "Not charging")}}, 1, 80},
         {"no adapter, status Unknown", {{"BAT0", EnergyBattery("80", "100", "Unknown")}}, 255, 80},
         {"no battery at all", {{"AC", kAcOnline}}, 1, 255},
         {"empty folder", {}, 1, 255},
         {"mouse battery is not ours",
-         {{"hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "5"}, {"status", "Discharging"}}}},
-         1, 255},
+         {{"hidpp_battery_0",
+           {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "5"}, {"status", "Discharging"}}}},
+         1,
+         255},
         {"absent battery slot is skipped",
          {{"AC", kAcOffline},
           {"BAT0", EnergyBattery("5", "10", "Discharging")},
           {"BAT1", {{"type", "Battery"}, {"present", "0"}}}},
-         0, 50},
+         0,
+         50},
         {"level above full is capped", {{"AC", kAcOnline}, {"BAT0", EnergyBattery("51000", "50000", "Full")}}, 1, 100},
         // The adapter cannot tell, so the battery's status does.
         {"garbage numbers",
          {{"AC", {{"type", "Mains"}, {"online", "yes"}}},
-          {"BAT0", {{"type", "Battery"}, {"status", "Discharging"}, {"energy_now", "12abc"}, {"energy_full", "-"}, {"capacity", "250"}}}},
-         0, 255},
+          {"BAT0",
+           {{"type", "Battery"},
+            {"status", "Discharging"},
+            {"energy_now", "12abc"},
+            {"energy_full", "-"},
+            {"capacity", "250"}}}},
+         0,
+         255},
         {"binary junk and empty files",
          {{"AC", {{"type", "Mains"}, {"online", "!"}}},
-          {"BAT0", {{"type", "Battery"}, {"status", "!\x01\x02\xff"}, {"energy_now", "!"}, {"energy_full", "!\xff\xfe"}}}},
-         255, 255},
-        {"zero full energy falls back to capacity", {{"AC", kAcOffline}, {"BAT0", EnergyBattery("0", "0", "Discharging")}}, 0, 1},
-        {"zero full energy and nothing else", {{"AC", kAcOffline}, {"BAT0", {{"type", "Battery"}, {"energy_now", "0"}, {"energy_full", "0"}}}}, 0, 255},
+          {"BAT0",
+           {{"type", "Battery"}, {"status", "!\x01\x02\xff"}, {"energy_now", "!"}, {"energy_full", "!\xff\xfe"}}}},
+         255,
+         255},
+        {"zero full energy falls back to capacity",
+         {{"AC", kAcOffline}, {"BAT0", EnergyBattery("0", "0", "Discharging")}},
+         0,
+         1},
+        {"zero full energy and nothing else",
+         {{"AC", kAcOffline}, {"BAT0", {{"type", "Battery"}, {"energy_now", "0"}, {"energy_full", "0"}}}},
+         0,
+         255},
         {"missing files",
          {{"AC", {{"type", "Mains"}}}, {"BAT0", {{"type", "Battery"}}}, {"weird", {{"uevent", "x"}}}},
-         255, 255},
+         255,
+         255},
         // None online and one that cannot tell: the battery's status decides.
         {"adapter offline, port unreadable, discharging",
          {{"ACAD", kAcOffline},
           {"ucsi-source-psy-USBC000:001", {{"type", "USB"}, {"scope", "System"}}},
           {"BAT0", EnergyBattery("40", "100", "Discharging")}},
-         0, 40},
+         0,
+         40},
         {"adapter offline, port garbage, charging",
          {{"ACAD", kAcOffline},
           {"ucsi-source-psy-USBC000:001", {{"type", "USB"}, {"online", "on"}}},
           {"BAT0", EnergyBattery("40", "100", "Charging")}},
-         1, 40},
+         1,
+         40},
         {"adapter offline, port unreadable, full",
          {{"ACAD", kAcOffline}, {"usb", {{"type", "USB_C"}}}, {"BAT0", EnergyBattery("100", "100", "Full")}},
-         1, 100},
+         1,
+         100},
         {"adapter offline, port unreadable, status Unknown",
          {{"ACAD", kAcOffline}, {"usb", {{"type", "USB"}}}, {"BAT0", EnergyBattery("40", "100", "Unknown")}},
-         255, 40},
+         255,
+         40},
         {"all adapters offline: battery whatever the status says",
-         {{"ACAD", kAcOffline}, {"usb", {{"type", "USB"}, {"online", "0"}}}, {"BAT0", EnergyBattery("40", "100", "Charging")}},
-         0, 40},
+         {{"ACAD", kAcOffline},
+          {"usb", {{"type", "USB"}, {"online", "0"}}},
+          {"BAT0", EnergyBattery("40", "100", "Charging")}},
+         0,
+         40},
         {"online adapter wins over an unreadable one",
-         {{"AC", {{"type", "Mains"}}}, {"USB", {{"type", "USB"}, {"online", "1"}}}, {"BAT0", EnergyBattery("9", "10", "Charging")}},
-         1, 90},
+         {{"AC", {{"type", "Mains"}}},
+          {"USB", {{"type", "USB"}, {"online", "1"}}},
+          {"BAT0", EnergyBattery("9", "10", "Charging")}},
+         1,
+         90},
     };
     return cases;
 }
@@ -280,7 +318,8 @@ TEST(SysfsPower, ReadingAllocatesNothing) {
     SYSTEM_POWER_STATUS status;
     reader.Read(status);
     const std::size_t before = allocations;
-    for (int i = 0; i < 100; ++i) reader.Read(status);
+    for (int i = 0; i < 100; ++i)
+        reader.Read(status);
     EXPECT_EQ(allocations, before);
     EXPECT_EQ(status.BatteryLifePercent, 67);
 }
@@ -289,9 +328,11 @@ TEST(SysfsPower, PercentOfRoundsAndRejects) {
     struct {
         std::int64_t now, full;
         int percent;
-    } const rows[] = {{0, 100, 0}, {1, 200, 1}, {1, 201, 0}, {199, 200, 100}, {150, 100, 100},
-                      {5, 0, -1}, {-1, 100, -1}, {50, -10, -1}, {84'000'000'000, 100'000'000'000, 84}};
-    for (const auto& r : rows) EXPECT_EQ(PercentOf(r.now, r.full), r.percent) << r.now << "/" << r.full;
+    } const rows[] = {{0, 100, 0},     {1, 200, 1},     {1, 201, 0},
+                      {199, 200, 100}, {150, 100, 100}, {5, 0, -1},
+                      {-1, 100, -1},   {50, -10, -1},   {84'000'000'000, 100'000'000'000, 84}};
+    for (const auto& r : rows)
+        EXPECT_EQ(PercentOf(r.now, r.full), r.percent) << r.now << "/" << r.full;
 }
 
 // The reader keeps its attributes open; whatever happens to the folder
@@ -373,11 +414,14 @@ TEST(SysfsPower, ListsAgainOnPowerSupplyUevents) {
     } const events[] = {
         {"add@/devices/LNXSYSTM:00/LNXSYBUS:00/PNP0C0A:01/power_supply/BAT1\0ACTION=add\0"
          "DEVPATH=/devices/LNXSYSTM:00/LNXSYBUS:00/PNP0C0A:01/power_supply/BAT1\0SUBSYSTEM=power_supply\0"
-         "POWER_SUPPLY_NAME=BAT1\0SEQNUM=4211\0"sv, true},
+         "POWER_SUPPLY_NAME=BAT1\0SEQNUM=4211\0"sv,
+         true},
         {"remove@/devices/pci0000:00/0000:00:14.0/usb1/1-2/power_supply/hidpp_battery_0\0ACTION=remove\0"
-         "SUBSYSTEM=power_supply\0SEQNUM=4212\0"sv, true},
+         "SUBSYSTEM=power_supply\0SEQNUM=4212\0"sv,
+         true},
         {"change@/devices/LNXSYSTM:00/LNXSYBUS:00/ACPI0003:00/power_supply/AC\0ACTION=change\0"
-         "SUBSYSTEM=power_supply\0POWER_SUPPLY_ONLINE=1\0SEQNUM=4213\0"sv, false},
+         "SUBSYSTEM=power_supply\0POWER_SUPPLY_ONLINE=1\0SEQNUM=4213\0"sv,
+         false},
         {"add@/devices/pci0000:00/0000:00:14.0/usb1/1-3\0ACTION=add\0SUBSYSTEM=usb\0SEQNUM=4214\0"sv, false},
         {"ACTION=add"sv, false},
     };
@@ -440,7 +484,7 @@ TEST(SysfsPower, ManySuppliesPastTheDescriptorBudget) {
     reader.Read(status);
     EXPECT_EQ(status.ACLineStatus, 0);
     EXPECT_EQ(status.BatteryLifePercent, 50);
-    std::ofstream(tree.Path() / "BAT39" / "energy_now") << "0\n";  // read by path
+    std::ofstream(tree.Path() / "BAT39" / "energy_now") << "0\n";   // read by path
     std::ofstream(tree.Path() / "BAT0" / "energy_now") << "100\n";  // read from a kept descriptor
     reader.Read(status);
     EXPECT_EQ(status.BatteryLifePercent, 50);

@@ -108,7 +108,8 @@ private slots:
         p.host.realScreen = realScreen;
         const ScreenMetrics s = p.host.Screen();
         if (!realScreen) QCOMPARE(s.widthTwips, 9600.0);
-        for (FormId f : kAlerts) p.host.LoadForm(f);
+        for (FormId f : kAlerts)
+            p.host.LoadForm(f);
         QCoreApplication::processEvents();
         const int cx = Px(s.widthTwips / 2, s.twipsPerPixelX);
         const int cy = Px(s.heightTwips / 2, s.twipsPerPixelY);
@@ -135,7 +136,8 @@ private slots:
         QVERIFY(!r30.intersects(r05));
         QVERIFY(!r15.intersects(r05));
         const QRect lowerRight(cx, cy, 100000, 100000);
-        for (const QRect& r : {r30, r15, r05}) QVERIFY(!r.intersects(lowerRight));
+        for (const QRect& r : {r30, r15, r05})
+            QVERIFY(!r.intersects(lowerRight));
     }
 
     void eachTimerTickRaisesTheWindowItself() {
@@ -152,7 +154,8 @@ private slots:
     // Every way of closing hands the foreground back.
     void closingHandsTheForegroundBack_data() {
         QTest::addColumn<QString>("how");
-        for (const char* how : {"click", "enter", "return", "space", "close box"}) QTest::newRow(how) << how;
+        for (const char* how : {"click", "enter", "return", "space", "close box"})
+            QTest::newRow(how) << how;
     }
     void closingHandsTheForegroundBack() {
         QFETCH(QString, how);
@@ -174,8 +177,7 @@ private slots:
             QVERIFY2(!p.host.IsFormLoaded(f), FormName(f));
             QVERIFY(!w.isVisible());
             QVERIFY(!timer.isActive());
-            QCOMPARE(p.host.calls,
-                     (std::vector<std::string>{std::string("unload ") + FormName(f), Foreground(0x777)}));
+            QCOMPARE(p.host.calls, (std::vector<std::string>{std::string("unload ") + FormName(f), Foreground(0x777)}));
         }
     }
 

@@ -138,8 +138,8 @@ TEST(AlertPlacement, LeavesTheLowerRightQuarterFreeAndNoWindowCoversAnother) {
 TEST(FormGeometry, TwipsToPixelsRoundsHalfToEven) {
     EXPECT_EQ(TwipsToPixels(2175, 15), 145);
     EXPECT_EQ(TwipsToPixels(735, 15), 49);
-    EXPECT_EQ(TwipsToPixels(22.5, 15), 2);  // 1.5
-    EXPECT_EQ(TwipsToPixels(37.5, 15), 2);  // 2.5
+    EXPECT_EQ(TwipsToPixels(22.5, 15), 2);    // 1.5
+    EXPECT_EQ(TwipsToPixels(37.5, 15), 2);    // 2.5
     EXPECT_EQ(TwipsToPixels(1935, 12), 161);  // 161.25
     EXPECT_EQ(ToPixels({120, 120, 1935, 495}, {9600, 7200, 15, 15}), (PixelRect{8, 8, 129, 33}));
 }
@@ -307,12 +307,12 @@ TEST(ConfigOptions, UpdateWritesAllFiveKeysToTheIniFileAndUnloads) {
     platform.ClearRecords();
     UpdateSettings(engine, SelectionFromState(engine.state));
     EXPECT_EQ(platform.calls, (std::vector<std::string>{"save Step=1", "save Count=7", "save Reserve=0",
-                                                        "save Talk=False", "save Window=False",
-                                                        "unload frmConfig"}));
+                                                        "save Talk=False", "save Window=False", "unload frmConfig"}));
     const std::vector<std::string> ini = [&] {
         std::ifstream in(dir / "kelvo.ini");
         std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
         return lines;
     }();
     for (const char* line : {"[BATTERY]", "Step=1", "Count=7", "Reserve=0", "Talk=False", "Window=False"})

@@ -15,10 +15,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
-#include <QStyleOptionGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWindow>
@@ -84,10 +84,12 @@ unsigned long Wid(QWidget& w) { return static_cast<unsigned long>(w.winId()); }
 
 // Real key presses through the X server, to whichever window has the focus.
 void Keys(const QStringList& args) {
-    QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} + args);
+    QProcess::execute(QStringLiteral("xdotool"),
+                      QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} + args);
 }
 void Type(const QString& text) {
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }
 
 std::string Rect(const ScreenRect& r) {
@@ -121,7 +123,8 @@ void Shot(const QString& path, const QRect& area) {
 
 QRect Around(std::initializer_list<ScreenRect> rects, int margin) {
     QRect u;
-    for (const ScreenRect& r : rects) u = u.united(QRect(r.x, r.y, r.width, r.height));
+    for (const ScreenRect& r : rects)
+        u = u.united(QRect(r.x, r.y, r.width, r.height));
     return u.adjusted(-margin, -margin, margin, margin);
 }
 
@@ -203,7 +206,8 @@ int main(int argc, char** argv) {
     const int cx = static_cast<int>(screen.widthTwips / 2 / screen.twipsPerPixelX);
     const int cy = static_cast<int>(screen.heightTwips / 2 / screen.twipsPerPixelY);
     std::vector<ScreenRect> outer;
-    for (AlertWindow* a : windows) outer.push_back(x.Outer(Wid(a->Window())));
+    for (AlertWindow* a : windows)
+        outer.push_back(x.Outer(Wid(a->Window())));
     for (std::size_t i = 0; i < 3; ++i) {
         const char* name = FormName(alerts[i]);
         QWidget& w = windows[i]->Window();
@@ -250,7 +254,8 @@ int main(int argc, char** argv) {
 
     windows[0]->cmdOK().click();
     Check(WaitFor([&] { return !platform.IsFormLoaded(FormId::frm30min); }), "cmdOK closes frm30min");
-    Check(WaitFor([&] { return x.ActiveWindow() == Wid(user); }), "frm30min handed the foreground to the user's window");
+    Check(WaitFor([&] { return x.ActiveWindow() == Wid(user); }),
+          "frm30min handed the foreground to the user's window");
 
     // ---- the log start dialog
     const QString logPath = root.path() + QStringLiteral("/on-screen.log");
@@ -282,10 +287,12 @@ int main(int argc, char** argv) {
     QStringList linesDuringBox;
     duringBox = [&] {
         QFile f(logPath);
-        if (f.open(QIODevice::ReadOnly)) linesDuringBox = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        if (f.open(QIODevice::ReadOnly))
+            linesDuringBox = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     };
     Keys({QStringLiteral("Return")});
-    Check(WaitFor([&] { return !platform.IsFormLoaded(FormId::frmStart); }), "Enter starts the log and closes frmStart");
+    Check(WaitFor([&] { return !platform.IsFormLoaded(FormId::frmStart); }),
+          "Enter starts the log and closes frmStart");
     duringBox = nullptr;
     Check(linesDuringBox.size() == 3 && linesDuringBox[0] == QStringLiteral("\"on screen\",1,7,0"),
           "three lines in the log by the time of the message");
@@ -325,7 +332,8 @@ int main(int argc, char** argv) {
         option.text = frame.title();
         option.lineWidth = 1;
         option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        const QRect line = frame.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, &frame);
+        const QRect line =
+            frame.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, &frame);
         bool inside = true;
         for (QRadioButton* b : frame.findChildren<QRadioButton*>())
             inside = inside && b->geometry().top() > line.top() && b->geometry().bottom() < line.bottom();
@@ -352,8 +360,8 @@ int main(int argc, char** argv) {
 
     // Minimised (by a window manager that ignores the no-minimise hint),
     // 条件設定 again brings it back to the front.
-    QProcess::execute(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(Wid(cw)), QStringLiteral("-remove"),
-                                                QStringLiteral("_MOTIF_WM_HINTS")});
+    QProcess::execute(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(Wid(cw)),
+                                                QStringLiteral("-remove"), QStringLiteral("_MOTIF_WM_HINTS")});
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(Wid(cw))});
     const bool minimised = WaitFor([&] { return Contains(x.States(Wid(cw)), "_NET_WM_STATE_HIDDEN"); });
     Check(minimised, "frmConfig minimised by the window manager");
@@ -365,8 +373,10 @@ int main(int argc, char** argv) {
 
     // Alt+V into the sound frame, Left to "する", Enter updates.
     Keys({QStringLiteral("alt+v")});
-    Check(WaitFor([&] { return QApplication::focusWidget() &&
-                               QApplication::focusWidget()->objectName() == QStringLiteral("optTalkOff"); }),
+    Check(WaitFor([&] {
+              return QApplication::focusWidget() &&
+                     QApplication::focusWidget()->objectName() == QStringLiteral("optTalkOff");
+          }),
           "Alt+V reaches the sound frame");
     Keys({QStringLiteral("Left")});
     Check(WaitFor([&] { return config->Option(3, 0).isChecked(); }), "the arrow key selects する");

@@ -1,8 +1,8 @@
 #include "form_host.h"
 
-#include "platform/rounding.h"
 #include "platform/desktop/desktop_form.h"
 #include "platform/desktop/screen_metrics.h"
+#include "platform/rounding.h"
 #include "tray/dialog_forms.h"
 
 namespace kelvo::test {
@@ -37,7 +37,8 @@ int FormHost::MsgBox(std::string_view prompt, int style, std::string_view title)
 }
 
 DialogProgram::DialogProgram() {
-    RegisterDialogForms(engine, [this](FormId form, FormFactory factory) { host.RegisterForm(form, std::move(factory)); });
+    RegisterDialogForms(engine,
+                        [this](FormId form, FormFactory factory) { host.RegisterForm(form, std::move(factory)); });
     InitMonitor(engine);
 }
 

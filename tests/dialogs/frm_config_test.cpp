@@ -35,7 +35,8 @@ QString Checked(FrmConfig& d, std::size_t group) {
 
 QStringList AllChecked(FrmConfig& d) {
     QStringList names;
-    for (std::size_t g = 0; g < 5; ++g) names << Checked(d, g);
+    for (std::size_t g = 0; g < 5; ++g)
+        names << Checked(d, g);
     return names;
 }
 
@@ -159,7 +160,8 @@ private slots:
         order.push_back(&d.cmdUpdate());
         for (std::size_t i = 0; i + 1 < order.size(); ++i) {
             QWidget* next = order[i]->nextInFocusChain();
-            while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+            while (!(next->focusPolicy() & Qt::TabFocus))
+                next = next->nextInFocusChain();
             QCOMPARE(next, order[i + 1]);
         }
     }
@@ -194,8 +196,7 @@ private slots:
         const auto row = [](const char* name, const char* ini, QStringList shown) {
             QTest::newRow(name) << QByteArray(ini) << shown;
         };
-        row("nothing stored", "",
-            {"optStep1", "optCount7", "optReserve0", "optTalkOff", "optWindowOff"});
+        row("nothing stored", "", {"optStep1", "optCount7", "optReserve0", "optTalkOff", "optWindowOff"});
         row("the middle ones", "[BATTERY]\nStep=3\nCount=5\nReserve=5\nTalk=True\nWindow=True\n",
             {"optStep3", "optCount5", "optReserve5", "optTalkOn", "optWindowOn"});
         row("the last ones", "[BATTERY]\nStep=5\nCount=3\nReserve=10\nTalk=False\nWindow=False\n",
@@ -249,7 +250,7 @@ private slots:
         QCOMPARE(p.engine.state.Window, kFalse);
         QCOMPARE(p.engine.state.Remaining, std::int32_t(remaining));  // nothing recomputed
         QCOMPARE(Saves(p.host), (std::vector<std::string>{"save Step=5", "save Count=3", "save Reserve=10",
-                                                           "save Talk=True", "save Window=False"}));
+                                                          "save Talk=True", "save Window=False"}));
         const QByteArray ini = IniText();
         for (const char* line : {"[BATTERY]", "Step=5", "Count=3", "Reserve=10", "Talk=True", "Window=False"})
             QVERIFY2(ini.contains(line), line);
@@ -286,7 +287,7 @@ private slots:
         p.host.ShowForm(FormId::frmConfig, 0);
         QTest::mouseClick(&Dialog(p).cmdUpdate(), Qt::LeftButton);
         QCOMPARE(Saves(p.host), (std::vector<std::string>{"save Step=1", "save Count=7", "save Reserve=0",
-                                                           "save Talk=False", "save Window=False"}));
+                                                          "save Talk=False", "save Window=False"}));
     }
 
     // Back (click, Esc, Enter or Space on it): nothing changes, nothing is written.
@@ -374,8 +375,8 @@ private slots:
             }
             return seen;
         };
-        QCOMPARE(tabs(), (QStringList{"cmdClose", "optStep3", "optCount5", "optReserve10", "optTalkOn",
-                                      "optWindowOff", "cmdUpdate"}));
+        QCOMPARE(tabs(), (QStringList{"cmdClose", "optStep3", "optCount5", "optReserve10", "optTalkOn", "optWindowOff",
+                                      "cmdUpdate"}));
         // Right arrow in the step group selects 5%; Tab then stops there.
         QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);

@@ -100,7 +100,8 @@ private slots:
         QWidget* order[] = {&d.txtFile(), &d.txtMemo(), &d.cmdCancel(), &d.cmdStart(), &d.txtFile()};
         for (int i = 0; i < 4; ++i) {
             QWidget* next = order[i]->nextInFocusChain();
-            while (!(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+            while (!(next->focusPolicy() & Qt::TabFocus))
+                next = next->nextInFocusChain();
             QCOMPARE(next, order[i + 1]);
         }
         QVERIFY(d.cmdStart().isDefault());

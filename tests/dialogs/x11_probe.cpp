@@ -39,8 +39,8 @@ unsigned long X11Probe::ActiveWindow() const {
     unsigned char* data = nullptr;
     unsigned long window = 0;
     const Atom active = XInternAtom(D(display_), "_NET_ACTIVE_WINDOW", False);
-    if (XGetWindowProperty(D(display_), DefaultRootWindow(D(display_)), active, 0, 1, False, XA_WINDOW, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(D(display_), DefaultRootWindow(D(display_)), active, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success &&
         count == 1 && data)
         window = *reinterpret_cast<unsigned long*>(data);
     if (data) XFree(data);
@@ -55,8 +55,8 @@ std::vector<std::string> X11Probe::AtomList(unsigned long window, const char* pr
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     const Atom prop = XInternAtom(D(display_), property, False);
-    if (XGetWindowProperty(D(display_), window, prop, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(D(display_), window, prop, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
         data) {
         const auto* atoms = reinterpret_cast<const Atom*>(data);
         for (unsigned long i = 0; i < count; ++i) {

@@ -50,8 +50,7 @@ TEST(PictureDrift, CommittedFilesEqualAFreshRun) {
 
     const std::set<std::string> generated = GeneratedKinds(fresh.path());
     EXPECT_EQ(generated.size(), 101u);
-    EXPECT_EQ(GeneratedKinds(ResDir()), generated)
-        << "res/ holds other .ico files than the generator writes";
+    EXPECT_EQ(GeneratedKinds(ResDir()), generated) << "res/ holds other .ico files than the generator writes";
     for (const std::string& name : generated) {
         if (!fs::exists(ResDir() / name)) continue;  // reported above
         EXPECT_TRUE(ReadBytes(ResDir() / name) == ReadBytes(fresh.path() / name))

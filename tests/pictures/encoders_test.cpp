@@ -17,7 +17,8 @@ namespace {
 
 std::vector<std::uint8_t> Repeat(std::string_view piece, std::size_t count) {
     std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; i < count; ++i) out.insert(out.end(), piece.begin(), piece.end());
+    for (std::size_t i = 0; i < count; ++i)
+        out.insert(out.end(), piece.begin(), piece.end());
     return out;
 }
 
@@ -53,9 +54,11 @@ std::vector<DeflateCase> DeflateCases() {
         {"LongRun", std::vector<std::uint8_t>(100000, 7)},
         {"ShortPattern", Repeat("ab", 5000)},
         {"PatternNot3Aligned", Repeat("kelvo battery ", 3000)},
-        {"AllByteValues", [] {
+        {"AllByteValues",
+         [] {
              std::vector<std::uint8_t> v;
-             for (int i = 0; i < 256 * 4; ++i) v.push_back(static_cast<std::uint8_t>(i));
+             for (int i = 0; i < 256 * 4; ++i)
+                 v.push_back(static_cast<std::uint8_t>(i));
              return v;
          }()},
         {"Noise", Noise(70000)},
@@ -86,9 +89,7 @@ TEST_P(Deflate, ChecksumsAgreeWithZlib) {
 INSTANTIATE_TEST_SUITE_P(Inputs, Deflate, ::testing::ValuesIn(DeflateCases()),
                          [](const auto& info) { return info.param.name; });
 
-TEST(Deflate, RunsCompress) {
-    EXPECT_LT(ZlibCompress(std::vector<std::uint8_t>(100000, 0)).size(), 1000u);
-}
+TEST(Deflate, RunsCompress) { EXPECT_LT(ZlibCompress(std::vector<std::uint8_t>(100000, 0)).size(), 1000u); }
 
 TEST(IcoWriter, ColourOutsideThePaletteIsRejected) {
     Picture picture;

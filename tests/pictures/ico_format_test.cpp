@@ -4,17 +4,17 @@
 
 #include <string>
 
-#include "tests/pictures/ico_reader.h"
 #include "platform/pictures.h"
+#include "tests/pictures/ico_reader.h"
 
 namespace kelvo::test {
 namespace {
 
 // The standard 16-colour palette in its usual order.
 const IconColour kStandard[16] = {
-    {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0}, {0, 0, 128},     {128, 0, 128},
-    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},     {255, 255, 0},
-    {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128}, {128, 0, 128},
+    {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0}, {255, 255, 0},
+    {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
 };
 
 class IcoFormat : public ::testing::TestWithParam<HICON> {};
@@ -39,7 +39,8 @@ TEST_P(IcoFormat, IsOneStandard16x16ImageWithMask) {
     EXPECT_EQ(icon.planes, 1);
 
     ASSERT_EQ(icon.palette.size(), 16u);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(icon.palette[i], kStandard[i]) << "palette entry " << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(icon.palette[i], kStandard[i]) << "palette entry " << i;
 
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
@@ -53,12 +54,10 @@ TEST_P(IcoFormat, IsOneStandard16x16ImageWithMask) {
         }
 }
 
-std::string HandleName(const ::testing::TestParamInfo<HICON>& info) {
-    return std::string(PictureName(info.param));
-}
+std::string HandleName(const ::testing::TestParamInfo<HICON>& info) { return std::string(PictureName(info.param)); }
 
-INSTANTIATE_TEST_SUITE_P(AllPictures, IcoFormat,
-                         ::testing::Range<HICON>(1, static_cast<HICON>(kPictureCount) + 1), HandleName);
+INSTANTIATE_TEST_SUITE_P(AllPictures, IcoFormat, ::testing::Range<HICON>(1, static_cast<HICON>(kPictureCount) + 1),
+                         HandleName);
 
 }  // namespace
 }  // namespace kelvo::test

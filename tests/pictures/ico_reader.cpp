@@ -65,8 +65,7 @@ DecodedIcon DecodeIco(std::span<const std::uint8_t> b) {
             icon.index[y * 16 + x] = static_cast<std::uint8_t>(x % 2 == 0 ? pair >> 4 : pair & 0x0F);
             const std::uint32_t mask = U8(b, mask_at + static_cast<std::size_t>(stored_row) * 4 + x / 8);
             icon.masked[y * 16 + x] = (mask >> (7 - x % 8)) & 1u;
-            if (icon.index[y * 16 + x] >= icon.palette.size())
-                throw std::runtime_error("pixel outside the palette");
+            if (icon.index[y * 16 + x] >= icon.palette.size()) throw std::runtime_error("pixel outside the palette");
         }
     }
     return icon;

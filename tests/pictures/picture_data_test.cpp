@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/pictures.h"
 #include "res/picture_data.h"
 #include "tests/pictures/ico_reader.h"
-#include "platform/pictures.h"
 
 namespace kelvo::test {
 namespace {

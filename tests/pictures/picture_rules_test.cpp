@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/pictures/ico_reader.h"
 #include "platform/pictures.h"
+#include "tests/pictures/ico_reader.h"
 
 namespace kelvo::test {
 namespace {
@@ -44,13 +44,15 @@ const Art& Drawn(const std::string& name) {
 
 std::string Show(const Art& art) {
     std::ostringstream out;
-    for (const std::string& row : art) out << "  " << row << "\n";
+    for (const std::string& row : art)
+        out << "  " << row << "\n";
     return out.str();
 }
 
 std::vector<std::string> AllNames() {
     std::vector<std::string> names;
-    for (HICON h = 1; h <= static_cast<HICON>(kPictureCount); ++h) names.emplace_back(PictureName(h));
+    for (HICON h = 1; h <= static_cast<HICON>(kPictureCount); ++h)
+        names.emplace_back(PictureName(h));
     return names;
 }
 
@@ -80,9 +82,8 @@ struct CharacterSegments {
 };
 
 constexpr CharacterSegments kCharacters[] = {
-    {'0', "abcdef"}, {'1', "bc"},     {'2', "abdeg"}, {'3', "abcdg"},   {'4', "bcfg"},
-    {'5', "acdfg"},  {'6', "acdefg"}, {'7', "abc"},   {'8', "abcdefg"}, {'9', "abcdfg"},
-    {'A', "abcefg"}, {'C', "adef"},   {'d', "bcdeg"}, {'c', "deg"},
+    {'0', "abcdef"}, {'1', "bc"},      {'2', "abdeg"},  {'3', "abcdg"},  {'4', "bcfg"}, {'5', "acdfg"}, {'6', "acdefg"},
+    {'7', "abc"},    {'8', "abcdefg"}, {'9', "abcdfg"}, {'A', "abcefg"}, {'C', "adef"}, {'d', "bcdeg"}, {'c', "deg"},
 };
 
 std::string_view SegmentsOf(char c) {
@@ -138,7 +139,8 @@ int MinutesShown(int index) { return index < 30 ? index : kHalfHourMinutes[index
 
 Art Blank() {
     Art art;
-    for (std::string& row : art) row.assign(16, '.');
+    for (std::string& row : art)
+        row.assign(16, '.');
     return art;
 }
 
@@ -280,7 +282,8 @@ constexpr Band kBands[] = {{"bottom", 11, 13}, {"middle", 8, 10}, {"top", 5, 7}}
 std::vector<std::string> PicturesOf(std::string_view set) {
     if (set == "kelvo") return {"kelvo"};
     std::vector<std::string> names;
-    for (int index = 0; index < 6; ++index) names.push_back(std::string(set) + "_" + std::to_string(index));
+    for (int index = 0; index < 6; ++index)
+        names.push_back(std::string(set) + "_" + std::to_string(index));
     return names;
 }
 
@@ -303,7 +306,8 @@ TEST_P(Battery, EachBandHasTheColourOfItsSet) {
 
 TEST_P(Battery, CapPixelTakesTheTopBand) {
     const SetBands& set = GetParam();
-    for (const std::string& name : PicturesOf(set.set)) EXPECT_EQ(Drawn(name)[4][4], set.top) << name;
+    for (const std::string& name : PicturesOf(set.set))
+        EXPECT_EQ(Drawn(name)[4][4], set.top) << name;
 }
 
 TEST_P(Battery, OutlineIsBlack) {
@@ -342,7 +346,8 @@ std::vector<CharacterCase> CharacterCases() {
     for (const SetBands& set : kSets)
         if (set.set != "kelvo")
             for (int digit = 0; digit <= 4; ++digit)
-                cases.push_back({std::string(set.set) + "_" + std::to_string(digit), 9, static_cast<char>('0' + digit)});
+                cases.push_back(
+                    {std::string(set.set) + "_" + std::to_string(digit), 9, static_cast<char>('0' + digit)});
     cases.push_back({"imgACLine", 2, 'A'});
     cases.push_back({"imgACLine", 9, 'C'});
     cases.push_back({"imgBattery", 2, 'd'});
@@ -386,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(Cells, Character, ::testing::ValuesIn(CharacterCases())
 // cannot hide behind a picture that never uses it.
 TEST(Character, EveryCharacterIsUsed) {
     std::string seen;
-    for (const CharacterCase& c : CharacterCases()) seen += c.character;
+    for (const CharacterCase& c : CharacterCases())
+        seen += c.character;
     for (const CharacterSegments& entry : kCharacters)
         EXPECT_NE(seen.find(entry.character), std::string::npos) << entry.character;
 }

@@ -30,8 +30,8 @@ void WriteAll(int fd, const std::string& text) {
 
 // Forks; the child runs `setup` (which may refuse with a reason), then the
 // body, and sends back "ok\n" + text or "skip\n" + reason.
-std::optional<std::string> Fork(const std::function<std::string()>& setup, const ChildBody& body,
-                                std::string& why, unsigned seconds) {
+std::optional<std::string> Fork(const std::function<std::string()>& setup, const ChildBody& body, std::string& why,
+                                unsigned seconds) {
     int fds[2];
     if (::pipe(fds) != 0) {
         why = "no pipe";
@@ -103,8 +103,7 @@ std::optional<std::string> RunUnprivileged(const std::string& dir, const ChildBo
         body, why, seconds);
 }
 
-std::optional<std::string> RunWithFileSizeLimit(long bytes, const ChildBody& body, std::string& why,
-                                                unsigned seconds) {
+std::optional<std::string> RunWithFileSizeLimit(long bytes, const ChildBody& body, std::string& why, unsigned seconds) {
     return Fork(
         [bytes] {
             // A write past the limit then fails with EFBIG instead of killing us.
@@ -131,9 +130,7 @@ std::optional<std::string> RunOnTinyTmpfs(const std::string& dir, int kilobytes,
             return std::string();
         },
         [&] {
-            return body([&] {
-                return ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-            });
+            return body([&] { return ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; });
         },
         why, seconds);
 }

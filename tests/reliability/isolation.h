@@ -26,9 +26,10 @@ std::optional<std::string> RunWithFileSizeLimit(long bytes, const ChildBody& bod
 
 // With a private tmpfs of `kilobytes` mounted on `dir` (it needs root);
 // `readOnlyAfterSetup`: the body gets a callback that remounts it read-only.
-std::optional<std::string> RunOnTinyTmpfs(const std::string& dir, int kilobytes,
-                                          const std::function<std::string(const std::function<bool()>& makeReadOnly)>& body,
-                                          std::string& why, unsigned seconds = 20);
+std::optional<std::string> RunOnTinyTmpfs(
+    const std::string& dir, int kilobytes,
+    const std::function<std::string(const std::function<bool()>& makeReadOnly)>& body, std::string& why,
+    unsigned seconds = 20);
 
 // Any body, in a child that is killed after `seconds`.
 std::string RunInChild(const ChildBody& body, unsigned seconds = 20);

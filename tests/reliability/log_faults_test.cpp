@@ -26,8 +26,7 @@ using testing::FileExists;
 using testing::ReadFile;
 using testing::TempDir;
 
-const std::string kHead =
-    "\"ログの１行目に出力\",1,7,0\r\n\"電源\",\"通算時間\",\"充電量\",\"放電率\"\r\n";
+const std::string kHead = "\"ログの１行目に出力\",1,7,0\r\n\"電源\",\"通算時間\",\"充電量\",\"放電率\"\r\n";
 
 // A discharge at one percent a minute, with the log started after the
 // first tick, as the start dialog does it.
@@ -128,16 +127,18 @@ TEST_F(LogFaultTest, ReplacedByAFolderWhileLoggingIsOn) {
 
 TEST_F(LogFaultTest, ReplacedByAPipeWithNoReader) {
     // A pipe with nobody reading it must not freeze the tick.
-    const std::string answer = testing::RunInChild([&] {
-        FirstTick();
-        if (StartHere() != 0) return std::string("start failed");
-        fs::remove(S().LogFile);
-        if (::mkfifo(S().LogFile.c_str(), 0600) != 0) return std::string("no fifo");
-        NextPoint();
-        NextPoint();
-        return "ticked, active " + std::to_string(S().LogActive) + ", error " +
-               std::to_string(platform.errors.Number);
-    }, 10);
+    const std::string answer = testing::RunInChild(
+        [&] {
+            FirstTick();
+            if (StartHere() != 0) return std::string("start failed");
+            fs::remove(S().LogFile);
+            if (::mkfifo(S().LogFile.c_str(), 0600) != 0) return std::string("no fifo");
+            NextPoint();
+            NextPoint();
+            return "ticked, active " + std::to_string(S().LogActive) + ", error " +
+                   std::to_string(platform.errors.Number);
+        },
+        10);
     EXPECT_EQ(answer.rfind("ticked, active -1, error ", 0), 0u) << answer;
 }
 
@@ -226,13 +227,17 @@ TEST_F(LogFaultTest, FileSizeLimitCutsNoLineInHalf) {
     // The limit falls in the middle of the second data line.
     const long limit = static_cast<long>(kHead.size()) + 2 * 16 - 6;
     std::string why;
-    const auto answer = testing::RunWithFileSizeLimit(limit, [&] {
-        FirstTick();
-        const int start = StartHere();
-        for (int i = 0; i < 4; ++i) NextPoint();
-        return "start " + std::to_string(start) + " active " + std::to_string(S().LogActive) + " error " +
-               std::to_string(platform.errors.Number);
-    }, why);
+    const auto answer = testing::RunWithFileSizeLimit(
+        limit,
+        [&] {
+            FirstTick();
+            const int start = StartHere();
+            for (int i = 0; i < 4; ++i)
+                NextPoint();
+            return "start " + std::to_string(start) + " active " + std::to_string(S().LogActive) + " error " +
+                   std::to_string(platform.errors.Number);
+        },
+        why);
     if (!answer) GTEST_SKIP() << why;
     EXPECT_EQ(*answer, "start 0 active -1 error 61");
     const std::string text = ReadFile(S().LogFile);
@@ -246,28 +251,34 @@ TEST_F(LogFaultTest, TinyDiskFillsUpAndEmptiesAgain) {
     const std::string mount = dir / "disk";
     fs::create_directory(mount);
     std::string why;
-    const auto answer = testing::RunOnTinyTmpfs(mount, 8, [&](const std::function<bool()>&) {
-        S().LogFile = mount + "/KELVO.LOG";
-        FirstTick();
-        if (StartHere() != 0) return std::string("start failed");
-        // Fill the rest of the disk.
-        {
-            std::ofstream filler(mount + "/filler", std::ios::binary);
-            const std::string block(512, 'x');
-            for (int i = 0; i < 64 && filler; ++i) filler << block << std::flush;
-        }
-        // Log until a line does not fit, and three lines more.
-        for (int i = 0; i < 2000 && platform.errors.Number == 0; ++i) NextPoint();
-        for (int i = 0; i < 3; ++i) NextPoint();
-        std::string seen = "full error " + std::to_string(platform.errors.Number) + " active " +
-                           std::to_string(S().LogActive);
-        const std::string whileFull = ReadFile(S().LogFile);
-        fs::remove(mount + "/filler");
-        NextPoint();
-        const std::string after = ReadFile(S().LogFile);
-        seen += "\nline:" + LineNow() + "\nfull:" + whileFull + "\nafter:" + after;
-        return seen;
-    }, why);
+    const auto answer = testing::RunOnTinyTmpfs(
+        mount, 8,
+        [&](const std::function<bool()>&) {
+            S().LogFile = mount + "/KELVO.LOG";
+            FirstTick();
+            if (StartHere() != 0) return std::string("start failed");
+            // Fill the rest of the disk.
+            {
+                std::ofstream filler(mount + "/filler", std::ios::binary);
+                const std::string block(512, 'x');
+                for (int i = 0; i < 64 && filler; ++i)
+                    filler << block << std::flush;
+            }
+            // Log until a line does not fit, and three lines more.
+            for (int i = 0; i < 2000 && platform.errors.Number == 0; ++i)
+                NextPoint();
+            for (int i = 0; i < 3; ++i)
+                NextPoint();
+            std::string seen =
+                "full error " + std::to_string(platform.errors.Number) + " active " + std::to_string(S().LogActive);
+            const std::string whileFull = ReadFile(S().LogFile);
+            fs::remove(mount + "/filler");
+            NextPoint();
+            const std::string after = ReadFile(S().LogFile);
+            seen += "\nline:" + LineNow() + "\nfull:" + whileFull + "\nafter:" + after;
+            return seen;
+        },
+        why);
     if (!answer) GTEST_SKIP() << why;
     ASSERT_EQ(answer->rfind("full error 61 active -1\n", 0), 0u) << answer->substr(0, 200);
     const std::size_t fullAt = answer->find("\nfull:") + 6, afterAt = answer->find("\nafter:");
@@ -287,21 +298,25 @@ TEST_F(LogFaultTest, ReadOnlyFileSystem) {
     const std::string mount = dir / "disk";
     fs::create_directory(mount);
     std::string why;
-    const auto answer = testing::RunOnTinyTmpfs(mount, 64, [&](const std::function<bool()>& makeReadOnly) {
-        S().LogFile = mount + "/KELVO.LOG";
-        FirstTick();
-        if (StartHere() != 0) return std::string("start failed");
-        NextPoint();
-        const std::string before = ReadFile(S().LogFile);
-        if (!makeReadOnly()) return std::string("cannot remount read-only");
-        for (int i = 0; i < 3; ++i) NextPoint();
-        const int writeError = platform.errors.Number;
-        const int active = S().LogActive;
-        const int restart = StartHere();
-        return std::string(ReadFile(S().LogFile) == before ? "kept" : "changed") + " write " +
-               std::to_string(writeError) + " active " + std::to_string(active) + " restart " +
-               std::to_string(restart);
-    }, why);
+    const auto answer = testing::RunOnTinyTmpfs(
+        mount, 64,
+        [&](const std::function<bool()>& makeReadOnly) {
+            S().LogFile = mount + "/KELVO.LOG";
+            FirstTick();
+            if (StartHere() != 0) return std::string("start failed");
+            NextPoint();
+            const std::string before = ReadFile(S().LogFile);
+            if (!makeReadOnly()) return std::string("cannot remount read-only");
+            for (int i = 0; i < 3; ++i)
+                NextPoint();
+            const int writeError = platform.errors.Number;
+            const int active = S().LogActive;
+            const int restart = StartHere();
+            return std::string(ReadFile(S().LogFile) == before ? "kept" : "changed") + " write " +
+                   std::to_string(writeError) + " active " + std::to_string(active) + " restart " +
+                   std::to_string(restart);
+        },
+        why);
     if (!answer) GTEST_SKIP() << why;
     // Lines are lost while it is read-only (the open fails, so the write and
     // close that follow fail too: the last error is 52), logging stays on,
@@ -312,28 +327,31 @@ TEST_F(LogFaultTest, ReadOnlyFileSystem) {
 TEST_F(LogFaultTest, ReadOnlyFileForAnOrdinaryUser) {
     std::string why;
     const std::string sub = dir / "logs";
-    const auto answer = testing::RunUnprivileged(dir.path, [&] {
-        fs::create_directory(sub);
-        S().LogFile = sub + "/KELVO.LOG";
-        FirstTick();
-        if (StartHere() != 0) return std::string("start failed");
-        NextPoint();
-        const std::string before = ReadFile(S().LogFile);
-        ::chmod(S().LogFile.c_str(), 0444);
-        ::chmod(sub.c_str(), 0555);
-        NextPoint();
-        const int writeError = platform.errors.Number;
-        const bool kept = ReadFile(S().LogFile) == before;
-        const int restart = StartHere();
-        const bool stillKept = ReadFile(S().LogFile) == before;
-        ::chmod(sub.c_str(), 0755);
-        ::chmod(S().LogFile.c_str(), 0644);
-        NextPoint();
-        const bool appended = ReadFile(S().LogFile) == before + LineNow();
-        return "write " + std::to_string(writeError) + (kept ? " kept" : " changed") + " restart " +
-               std::to_string(restart) + (stillKept ? " kept" : " changed") +
-               (appended ? " appended" : " not appended") + " active " + std::to_string(S().LogActive);
-    }, why);
+    const auto answer = testing::RunUnprivileged(
+        dir.path,
+        [&] {
+            fs::create_directory(sub);
+            S().LogFile = sub + "/KELVO.LOG";
+            FirstTick();
+            if (StartHere() != 0) return std::string("start failed");
+            NextPoint();
+            const std::string before = ReadFile(S().LogFile);
+            ::chmod(S().LogFile.c_str(), 0444);
+            ::chmod(sub.c_str(), 0555);
+            NextPoint();
+            const int writeError = platform.errors.Number;
+            const bool kept = ReadFile(S().LogFile) == before;
+            const int restart = StartHere();
+            const bool stillKept = ReadFile(S().LogFile) == before;
+            ::chmod(sub.c_str(), 0755);
+            ::chmod(S().LogFile.c_str(), 0644);
+            NextPoint();
+            const bool appended = ReadFile(S().LogFile) == before + LineNow();
+            return "write " + std::to_string(writeError) + (kept ? " kept" : " changed") + " restart " +
+                   std::to_string(restart) + (stillKept ? " kept" : " changed") +
+                   (appended ? " appended" : " not appended") + " active " + std::to_string(S().LogActive);
+        },
+        why);
     if (!answer) GTEST_SKIP() << why;
     // The line of the read-only spell is lost; the start fails and keeps
     // the old file; with write access back, the next line is appended.

@@ -131,11 +131,16 @@ TEST_F(PowerFolderTest, HalfWrittenAndMissingLineStatus) {
     for (const Case& c : cases) {
         fs::remove_all(root);
         Laptop(false, 50);
-        if (c.online == "-") fs::remove(root + "/AC/online");
-        else if (c.online == "adapter-gone") fs::remove_all(root + "/AC");
-        else Put("AC", "online", c.online, !c.online.empty());
-        if (c.status == "-") fs::remove(root + "/BAT0/status");
-        else Put("BAT0", "status", c.status, false);
+        if (c.online == "-")
+            fs::remove(root + "/AC/online");
+        else if (c.online == "adapter-gone")
+            fs::remove_all(root + "/AC");
+        else
+            Put("AC", "online", c.online, !c.online.empty());
+        if (c.status == "-")
+            fs::remove(root + "/BAT0/status");
+        else
+            Put("BAT0", "status", c.status, false);
         const SYSTEM_POWER_STATUS s = Read();
         EXPECT_EQ(s.ACLineStatus, c.ac) << c.name;
         EXPECT_EQ(s.BatteryLifePercent, 50) << c.name;
@@ -171,7 +176,8 @@ TEST_F(PowerFolderTest, SumsBeyondAnyBattery) {
         Put("pack", kind + "_now", c.now);
         Put("pack", kind + "_full", c.full);
         if (c.volts) Put("pack", "voltage_min_design", c.volts);
-        for (int i = 1; i < c.batteries; ++i) fs::create_directory_symlink("pack", root + "/BAT" + std::to_string(i));
+        for (int i = 1; i < c.batteries; ++i)
+            fs::create_directory_symlink("pack", root + "/BAT" + std::to_string(i));
         const SYSTEM_POWER_STATUS s = Read();
         EXPECT_EQ(s.BatteryLifePercent, c.percent) << c.name;
         EXPECT_EQ(s.ACLineStatus, 0) << c.name;
@@ -261,9 +267,9 @@ TEST_F(PowerFolderTest, GlitchesThroughTheMonitor) {
     struct Glitch {
         const char* name;
         std::function<void()> make;
-        TickPath path;         // of the first tick that reads it
-        std::string tip;       // shown then
-        TickPath afterwards;   // of the ticks while it lasts
+        TickPath path;        // of the first tick that reads it
+        std::string tip;      // shown then
+        TickPath afterwards;  // of the ticks while it lasts
     };
     const Glitch glitches[] = {
         {"capacity -5", [&] { Put("BAT0", "capacity", "-5"); }, TickPath::Point, levelTip, TickPath::Countdown},

@@ -87,10 +87,12 @@ TEST_F(SettingsFaultTest, ValuesThatDoNotConvertFallBackOneByOne) {
         {"Talk maybe", "[BATTERY]\nTalk=maybe\nWindow=True\n", {1, 7, 0, kFalse, kTrue}},
         {"empty values", "[BATTERY]\nStep=\nCount=\nReserve=\nTalk=\nWindow=\n", kAbsent},
         {"fractions and words", "[BATTERY]\nStep=2.5\nCount=five\nReserve=0x10\nTalk=yes\nWindow=-0.0\n", kAbsent},
-        {"16-bit ends", "[BATTERY]\nStep=-32768\nCount=32767\nReserve=-32768\nTalk=-1\nWindow=7\n",
+        {"16-bit ends",
+         "[BATTERY]\nStep=-32768\nCount=32767\nReserve=-32768\nTalk=-1\nWindow=7\n",
          {-32768, 32767, -32768, kTrue, kTrue}},
         {"one past the ends", "[BATTERY]\nStep=32768\nReserve=-32769\n", kAbsent},
-        {"duplicate keys: the first wins", "[BATTERY]\nStep=3\nStep=5\n[BATTERY]\nCount=3\nCount=5\n",
+        {"duplicate keys: the first wins",
+         "[BATTERY]\nStep=3\nStep=5\n[BATTERY]\nCount=3\nCount=5\n",
          {3, 3, 0, kFalse, kFalse}},
         {"CR LF and blanks", "[battery]\r\n  step = 5 \r\ncount\t=\t5\r\nTALK=TRUE\r\n", {5, 5, 0, kTrue, kFalse}},
         {"another section", "[OTHER]\nStep=5\n[BATTERY]\nCount=3\n", {1, 3, 0, kFalse, kFalse}},
@@ -125,7 +127,8 @@ TEST_F(SettingsFaultTest, HandEditedExtremesKeepTheMonitorRunning) {
 TEST_F(SettingsFaultTest, BinaryFile) {
     std::mt19937 random(7);
     std::string noise(4096, '\0');
-    for (char& c : noise) c = static_cast<char>(random());
+    for (char& c : noise)
+        c = static_cast<char>(random());
     Store(noise);
     const Fields got = Started();
     EXPECT_TRUE(got.talk == kTrue || got.talk == kFalse);
@@ -167,11 +170,13 @@ TEST_F(SettingsFaultTest, FolderInThePlaceOfTheFile) {
 
 TEST_F(SettingsFaultTest, PipeInThePlaceOfTheFileDoesNotHangTheStart) {
     ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
-    const std::string answer = testing::RunInChild([&] {
-        const Fields f = Started();
-        SaveSettings(engine);
-        return "started " + std::to_string(f == kAbsent);
-    }, 10);
+    const std::string answer = testing::RunInChild(
+        [&] {
+            const Fields f = Started();
+            SaveSettings(engine);
+            return "started " + std::to_string(f == kAbsent);
+        },
+        10);
     EXPECT_EQ(answer, "started 1");
 }
 
@@ -179,19 +184,21 @@ TEST_F(SettingsFaultTest, UnreadableFile) {
     Store("[BATTERY]\nStep=3\n");
     ::chmod(File().c_str(), 0);
     std::string why;
-    const auto answer = testing::RunUnprivileged(dir.path, [&] {
-        const Fields f = Started();
-        SaveSettings(engine);
-        return std::to_string(f.step) + " " + std::to_string(f.count) + " error " +
-               std::to_string(platform.errors.Number);
-    }, why);
+    const auto answer = testing::RunUnprivileged(
+        dir.path,
+        [&] {
+            const Fields f = Started();
+            SaveSettings(engine);
+            return std::to_string(f.step) + " " + std::to_string(f.count) + " error " +
+                   std::to_string(platform.errors.Number);
+        },
+        why);
     if (!answer) GTEST_SKIP() << why;
     // Read as nothing stored; the save does not replace what it could not read.
     EXPECT_EQ(*answer, "1 7 error 70");
     ::chmod(File().c_str(), 0600);
     EXPECT_EQ(ReadFile(File()), "[BATTERY]\nStep=3\n");
 }
-
 
 // What one save does to a file that others share: writes through a link
 // into a dotfiles folder, keeps a shared file readable by its other users,

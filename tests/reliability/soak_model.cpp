@@ -43,8 +43,10 @@ std::vector<TraceTick> MakeSoakTrace(std::uint32_t seed, long ticks, SoakTraceSt
             step = between(2, 30);  // held back by a sound or a busy desktop
         }
         clock += step;
-        while (clock >= 86400) clock -= 86400;
-        while (clock < 0) clock += 86400;
+        while (clock >= 86400)
+            clock -= 86400;
+        while (clock < 0)
+            clock += 86400;
 
         // What the reading says.
         std::uint8_t ac = onAC ? 1 : 0;

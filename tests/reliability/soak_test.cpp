@@ -112,18 +112,18 @@ struct LatchModel {
 };
 
 bool Same(const AlarmLatches& a, const AlarmLatches& b) {
-    return a.Warned5 == b.Warned5 && a.Warned15 == b.Warned15 && a.Warned30 == b.Warned30 &&
-           a.PlayedAC == b.PlayedAC && a.PlayedBattery == b.PlayedBattery;
+    return a.Warned5 == b.Warned5 && a.Warned15 == b.Warned15 && a.Warned30 == b.Warned30 && a.PlayedAC == b.PlayedAC &&
+           a.PlayedBattery == b.PlayedBattery;
 }
 
 // Fails the test at the first bad tick, naming it, instead of flooding.
-#define SOAK_CHECK(cond)                                                                          \
-    do {                                                                                          \
-        if (!(cond)) {                                                                            \
-            ADD_FAILURE() << "tick " << n << ": " #cond << " (clock " << t.clock << ", acline "   \
-                          << int(t.acLine) << ", percent " << int(t.percent) << ")";               \
-            return;                                                                               \
-        }                                                                                         \
+#define SOAK_CHECK(cond)                                                                                         \
+    do {                                                                                                         \
+        if (!(cond)) {                                                                                           \
+            ADD_FAILURE() << "tick " << n << ": " #cond << " (clock " << t.clock << ", acline " << int(t.acLine) \
+                          << ", percent " << int(t.percent) << ")";                                              \
+            return;                                                                                              \
+        }                                                                                                        \
     } while (0)
 
 void PrintTo(const Settings& s, std::ostream* out) { *out << s.name; }
@@ -219,13 +219,14 @@ TEST_P(SoakTest, MonthThroughTheEngine) {
     if (HasFailure()) return;
     EXPECT_GT(counts[static_cast<int>(TickPath::Countdown)], kMonth / 10);
     EXPECT_GT(warnings, 20);
-    std::printf("%s: %ld ticks: %ld source, %ld point, %ld countdown, %ld none; %ld alert windows; "
-                "%ld plugs, %ld unplugs, %ld level and %ld line glitches, %ld suspends, %ld clock steps; "
-                "%zu log lines\n",
-                run.name, kMonth, counts[static_cast<int>(TickPath::Source)], counts[static_cast<int>(TickPath::Point)],
-                counts[static_cast<int>(TickPath::Countdown)], counts[static_cast<int>(TickPath::None)], warnings,
-                stats.plugs, stats.unplugs, stats.levelGlitches, stats.lineGlitches, stats.suspends, stats.clockSteps,
-                expectedLog.size() + 2);
+    std::printf(
+        "%s: %ld ticks: %ld source, %ld point, %ld countdown, %ld none; %ld alert windows; "
+        "%ld plugs, %ld unplugs, %ld level and %ld line glitches, %ld suspends, %ld clock steps; "
+        "%zu log lines\n",
+        run.name, kMonth, counts[static_cast<int>(TickPath::Source)], counts[static_cast<int>(TickPath::Point)],
+        counts[static_cast<int>(TickPath::Countdown)], counts[static_cast<int>(TickPath::None)], warnings, stats.plugs,
+        stats.unplugs, stats.levelGlitches, stats.lineGlitches, stats.suspends, stats.clockSteps,
+        expectedLog.size() + 2);
 
     // The log: two head lines and one well-formed data line per expected line.
     const std::string text = ReadFile(s.LogFile);
@@ -239,7 +240,7 @@ TEST_P(SoakTest, MonthThroughTheEngine) {
     }
     ASSERT_EQ(lines.size(), expectedLog.size() + 2);
     EXPECT_EQ(FromAnsi(lines[0], CodePage::Cp932), "\"ログの１行目に出力\"," + std::to_string(run.step) + "," +
-                                                        std::to_string(run.count) + "," + std::to_string(run.reserve));
+                                                       std::to_string(run.count) + "," + std::to_string(run.reserve));
     EXPECT_EQ(FromAnsi(lines[1], CodePage::Cp932), "\"電源\",\"通算時間\",\"充電量\",\"放電率\"");
     for (std::size_t i = 0; i < expectedLog.size(); ++i) {
         const LogLine& e = expectedLog[i];
@@ -247,7 +248,8 @@ TEST_P(SoakTest, MonthThroughTheEngine) {
         const std::vector<std::string> fields = Split(line);
         ASSERT_EQ(fields.size(), 4u) << line;
         ASSERT_EQ(fields[0], e.ac ? "\"AC\"" : "\"DC\"") << "line " << i + 3;
-        for (int f = 1; f < 4; ++f) ASSERT_TRUE(PlainNumber(fields[static_cast<std::size_t>(f)])) << line;
+        for (int f = 1; f < 4; ++f)
+            ASSERT_TRUE(PlainNumber(fields[static_cast<std::size_t>(f)])) << line;
         const long elapsed = std::stol(fields[1]), percent = std::stol(fields[2]), rate = std::stol(fields[3]);
         ASSERT_TRUE(elapsed >= 0 && elapsed <= 86400) << line;
         ASSERT_EQ(elapsed, e.elapsed) << "line " << i + 3;

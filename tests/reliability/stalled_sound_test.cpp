@@ -25,9 +25,7 @@ using Clock = std::chrono::steady_clock;
 using testing::EnvVar;
 using testing::TempDir;
 
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 class StalledSoundTest : public ::testing::Test {
 protected:

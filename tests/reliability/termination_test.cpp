@@ -22,9 +22,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kGrace = std::chrono::milliseconds(500);
 
 struct Ending {
-    int status = -1;         // the child's exit status, or -1 when it was still running
+    int status = -1;           // the child's exit status, or -1 when it was still running
     bool interrupted = false;  // the interrupt ran
-    double seconds = 0;      // from the signal to the end
+    double seconds = 0;        // from the signal to the end
 };
 
 // A child with an event loop and the termination signals, whose main
@@ -39,8 +39,7 @@ Ending SignalChild(bool blocked) {
         char name[] = "kelvo-termination-test";
         char* argv[] = {name, nullptr};
         QCoreApplication app(argc, argv);
-        TerminationSignals closing([] { ::_exit(3); },
-                                   [&] { (void)!::write(interrupted[1], "i", 1); }, kGrace);
+        TerminationSignals closing([] { ::_exit(3); }, [&] { (void)!::write(interrupted[1], "i", 1); }, kGrace);
         QTimer::singleShot(0, [&] {
             (void)!::write(ready[1], "r", 1);
             if (blocked) std::this_thread::sleep_for(std::chrono::seconds(30));
@@ -69,7 +68,8 @@ Ending SignalChild(bool blocked) {
     }
     ::close(interrupted[1]);
     ending.interrupted = ::read(interrupted[0], &c, 1) == 1;
-    for (int fd : {ready[0], ready[1], interrupted[0]}) ::close(fd);
+    for (int fd : {ready[0], ready[1], interrupted[0]})
+        ::close(fd);
     return ending;
 }
 

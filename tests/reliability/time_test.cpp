@@ -87,7 +87,8 @@ std::vector<Shown> Discharge(Clocked& m, double start, int count, int perPercent
     std::vector<Shown> shown;
     for (int i = 0; i < count; ++i) {
         double clock = start + i;
-        while (clock >= 86400) clock -= 86400;
+        while (clock >= 86400)
+            clock -= 86400;
         shown.push_back(m.Tick(static_cast<float>(clock), 0, static_cast<std::uint8_t>(from - i / perPercent)));
     }
     return shown;
@@ -104,7 +105,8 @@ TEST(ClockTest, MidnightChangesNothingButTheClock) {
     const auto a = Discharge(night, 86400 - 1799, 3600);
     const auto b = Discharge(noon, 43200 - 1799, 3600);
     ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "tick " << i;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ(a[i], b[i]) << "tick " << i;
     EXPECT_GT(a.back().remaining, 0);
     // The logs are the same byte for byte: elapsed time runs on past midnight.
     EXPECT_EQ(ReadFile(dir / "night.log"), ReadFile(dir / "noon.log"));
@@ -212,7 +214,8 @@ TEST(ClockTest, LongSoundHoldsTicksBack) {
     EXPECT_EQ(s.path, TickPath::Countdown);
     EXPECT_EQ(s.remaining, 1799);
     // The next change point puts the estimate right again.
-    while (s.path != TickPath::Point) s = m.Tick(m.platform.Timer() + 1, 0, static_cast<std::uint8_t>(percent - 1));
+    while (s.path != TickPath::Point)
+        s = m.Tick(m.platform.Timer() + 1, 0, static_cast<std::uint8_t>(percent - 1));
     EXPECT_EQ(s.remaining, static_cast<std::int32_t>(m.engine.state.Rate[0] * (percent - 1) + 0.5f));
 }
 

@@ -135,8 +135,10 @@ TEST(TuneTest, TraceWithNoDischargeToTheReserveIsRefused) {
 // against: only the spell that runs down to it is a discharge.
 TEST(TuneTest, SpellStartingAtTheReserveIsNoDischarge) {
     std::vector<TraceTick> ticks;
-    for (int s = 0; s < 20; ++s) ticks.push_back({static_cast<float>(900 + s), 0, 5});
-    for (int s = 0; s < 10; ++s) ticks.push_back({static_cast<float>(920 + s), 1, 5});
+    for (int s = 0; s < 20; ++s)
+        ticks.push_back({static_cast<float>(900 + s), 0, 5});
+    for (int s = 0; s < 10; ++s)
+        ticks.push_back({static_cast<float>(920 + s), 1, 5});
     const std::vector<TraceTick> discharge = Discharge(100, 5, [](int) { return 120; });
     ticks.insert(ticks.end(), discharge.begin(), discharge.end());
     TuneReport report;

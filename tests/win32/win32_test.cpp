@@ -70,7 +70,8 @@ TEST(Win32Sound, AStalledCallIsAbandonedAndBlocksNothing) {
     auto release = std::make_shared<std::atomic<bool>>(false);
     SoundPlayer player(
         [release](const std::string&, const std::vector<unsigned char>&) {
-            while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            while (!*release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return true;
         },
         0.2);
@@ -92,8 +93,8 @@ TEST(Win32Sound, FilesAndFailures) {
     const std::string path = dir / "x.wav";
     {
         const std::vector<unsigned char> wave = ChimeWave();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(wave.data()),
-                                                    static_cast<std::streamsize>(wave.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(wave.data()), static_cast<std::streamsize>(wave.size()));
     }
     std::string played;
     SoundPlayer player([&played](const std::string& p, const std::vector<unsigned char>&) {
@@ -119,7 +120,9 @@ TEST(Win32Help, TheHelpDocumentAsText) {
 
 TEST(Win32Handles, WindowHandlesSurviveTheEnginesThirtyTwoBits) {
     // Message-only: the suite runs with no display.
-    ::HWND window = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, reinterpret_cast<::HWND>(static_cast<INT_PTR>(-3)) /* HWND_MESSAGE */, nullptr, nullptr, nullptr);
+    ::HWND window = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1,
+                                      reinterpret_cast<::HWND>(static_cast<INT_PTR>(-3)) /* HWND_MESSAGE */, nullptr,
+                                      nullptr, nullptr);
     // The suite runs with no display; under wine, making even a message-only
     // window failed once in a parallel run of a fresh prefix (cause not
     // found). The end-to-end test uses real handles throughout.
