@@ -7,7 +7,6 @@ set(KELVO_LEGAL_COPYRIGHT "Copyright (C) Kelvo developers"
     CACHE STRING "The legal notice shown on the second line of the About message")
 
 add_library(kelvo_win32 STATIC
-  platform/win32/win32_text.cpp
   platform/win32/win32_form.cpp
   platform/win32/win32_platform.cpp
   platform/win32/icon_cache.cpp

@@ -33,6 +33,15 @@ std::int64_t RegularFileSize(int fd);
 // One write or read call, retried when a signal interrupted it.
 long WriteSome(int fd, const char* data, std::size_t size);
 long ReadSome(int fd, char* data, std::size_t size);
+// All of text, in as many calls as it takes; false when one fails.
+inline bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const long n = WriteSome(fd, text.data(), text.size());
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
 bool TruncateTo(int fd, std::int64_t size);
 // Where an open regular file is read or written next, or -1; and a move
 // back (or on) to such a place.

@@ -126,13 +126,7 @@ bool ReplaceWholeFile(const std::string& path, std::string_view text) {
         }
         ok = ::fchmod(fd, old.st_mode & 07777) == 0;
     }
-    while (ok && !text.empty()) {
-        const long n = WriteSome(fd, text.data(), text.size());
-        if (n <= 0)
-            ok = false;
-        else
-            text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    ok = ok && WriteAll(fd, text);
     ok = ok && ::fsync(fd) == 0;
     if (CloseFile(fd) != 0) ok = false;
     if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {

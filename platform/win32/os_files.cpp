@@ -96,13 +96,7 @@ bool ReplaceWholeFile(const std::string& path, std::string_view text) {
     const int fd = OpenForWrite(temp, true, Access::OwnerOnly);
     if (fd < 0) return false;
     bool ok = true;
-    while (ok && !text.empty()) {
-        const long n = WriteSome(fd, text.data(), text.size());
-        if (n <= 0)
-            ok = false;
-        else
-            text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    ok = ok && WriteAll(fd, text);
     ok = ok && ::_commit(fd) == 0;
     if (CloseFile(fd) != 0) ok = false;
     if (!ok || !RenameOnto(temp, path)) {

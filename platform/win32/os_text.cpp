@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/codepage_bytes.h"
+#include "platform/win32/win32_text.h"
 
 namespace kelvo::os {
 
@@ -30,15 +31,6 @@ std::wstring WideForCp932(std::string_view s) {
         out += static_cast<wchar_t>(cp);
         i += n;
     }
-    return out;
-}
-
-std::string Utf8OfWide(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const int size =
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), size, nullptr, nullptr);
     return out;
 }
 
@@ -86,7 +78,7 @@ std::string Utf8FromCp932(std::string_view cp932) {
         }
         i += static_cast<std::size_t>(length);
     }
-    return Utf8OfWide(wide);
+    return win32::Utf8(wide);
 }
 
 }  // namespace kelvo::os
