@@ -4,10 +4,7 @@
 set -u
 replay="$1"
 src="$2"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/cli_checks.sh"
 
 # The documented example.
 printf '100,0,85\n101,0,85\n102,1,85\n' | "$replay" - >"$tmp/out" || fail "example exit status"
@@ -33,15 +30,6 @@ for s in BATTERY.WAV 30MIN.WAV 15MIN.WAV 05MIN.WAV ACPOWER.WAV; do grep -q "\"so
 [ "$(wc -l <"$tmp/out")" -eq 1 ] && grep -q '"path":"start"' "$tmp/out" || fail "empty trace output"
 
 # Refusals: exit 2, one message naming file and line, nothing on stdout.
-refuse() {  # name expected-stderr-pattern args...
-    local name="$1" pattern="$2"
-    shift 2
-    "$@" >"$tmp/out" 2>"$tmp/err"
-    local status=$?
-    [ $status -eq 2 ] || fail "$name: exit status $status"
-    [ -s "$tmp/out" ] && fail "$name: output on stdout"
-    grep -q -- "$pattern" "$tmp/err" || { fail "$name: message"; cat "$tmp/err"; }
-}
 printf '1,0,85\n# note\n2,0,300\n' >"$tmp/bad.csv"
 refuse "out of range" "^kelvo-replay: $tmp/bad.csv:3: percent 300 is out of range 0..255$" "$replay" "$tmp/bad.csv"
 head -c 200000 /dev/urandom >"$tmp/junk.bin"

@@ -8,29 +8,17 @@ set -u
 replay="$1"
 src="$2"
 sanitized="${3:-0}"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../cli_checks.sh"
 
 # Memory for the replay: far less than the inputs below. (The sanitizers
 # reserve terabytes of address space, so there the bound is left out.)
 limited() {
     if [ "$sanitized" = 1 ]; then timeout 20 "$@"; else (ulimit -v 100000; exec timeout 20 "$@"); fi
 }
-refused() {  # name stderr-pattern command...
-    local name="$1" pattern="$2"
-    shift 2
-    "$@" >"$tmp/out" 2>"$tmp/err"
-    local status=$?
-    [ $status -eq 2 ] || fail "$name: exit status $status"
-    [ -s "$tmp/out" ] && fail "$name: output on stdout"
-    grep -q -- "$pattern" "$tmp/err" || { fail "$name: message"; cat "$tmp/err"; }
-}
 
-refused "/dev/zero" "^kelvo-replay: /dev/zero:1: line longer than 4096 bytes$" limited "$replay" /dev/zero
-refused "/dev/urandom" "^kelvo-replay: /dev/urandom:[0-9]*: " limited "$replay" /dev/urandom
-refused "zeros on a pipe" "^kelvo-replay: -:1: line longer" limited "$replay" - < <(head -c 300000000 /dev/zero)
+refuse "/dev/zero" "^kelvo-replay: /dev/zero:1: line longer than 4096 bytes$" limited "$replay" /dev/zero
+refuse "/dev/urandom" "^kelvo-replay: /dev/urandom:[0-9]*: " limited "$replay" /dev/urandom
+refuse "zeros on a pipe" "^kelvo-replay: -:1: line longer" limited "$replay" - < <(head -c 300000000 /dev/zero)
 
 # 150 MB of comment, then ticks: replayed line by line from a file, and
 # from a pipe keeping only the ticks.
@@ -57,9 +45,9 @@ cp "$sample" "$tmp/trace.csv"
 mkdir "$tmp/sub"
 ln "$tmp/trace.csv" "$tmp/sub/hard-link.csv"
 for log in "$tmp/trace.csv" "$tmp/sub/../trace.csv" "$tmp/sub/hard-link.csv"; do
-    refused "--log $log" "^kelvo-replay: --log $log is the trace itself$" "$replay" --log "$log" "$tmp/trace.csv"
+    refuse "--log $log" "^kelvo-replay: --log $log is the trace itself$" "$replay" --log "$log" "$tmp/trace.csv"
 done
-refused "--log onto standard input's file" "is the trace itself" "$replay" --log "$tmp/trace.csv" - <"$tmp/trace.csv"
+refuse "--log onto standard input's file" "is the trace itself" "$replay" --log "$tmp/trace.csv" - <"$tmp/trace.csv"
 cmp -s "$sample" "$tmp/trace.csv" || fail "the trace was changed"
 
 if [ $failures -ne 0 ]; then

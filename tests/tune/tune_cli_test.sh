@@ -4,12 +4,9 @@
 set -u
 tune="$1"
 src="$2"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+. "$(dirname "$0")/../cli_checks.sh"
 export XDG_CONFIG_HOME="$tmp/config" HOME="$tmp/home"
 mkdir -p "$XDG_CONFIG_HOME"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 sample="$src/replay/samples/discharge-charge.csv"
 
 "$tune" --help >"$tmp/out" || fail "--help exit status"
@@ -53,15 +50,6 @@ assert doc["best"] == {"step": best["step"], "count": best["count"]}, doc["best"
 PY
 
 # Refusals: exit 2 and a message naming the file.
-refuse() {  # name expected-stderr-pattern args...
-    local name="$1" pattern="$2"
-    shift 2
-    "$@" >"$tmp/out" 2>"$tmp/err"
-    local status=$?
-    [ $status -eq 2 ] || fail "$name: exit status $status"
-    [ -s "$tmp/out" ] && fail "$name: output on stdout"
-    grep -q -- "$pattern" "$tmp/err" || { fail "$name: message"; cat "$tmp/err"; }
-}
 refuse "never reaches the reserve" "^kelvo-tune: $sample: the level never reaches the reserve of 0%" "$tune" "$sample"
 printf '1,0,85\n2,0,x\n' >"$tmp/bad.csv"
 refuse "bad line" "^kelvo-tune: $tmp/bad.csv:2: percent 'x' is not a whole number$" "$tune" "$tmp/bad.csv"
