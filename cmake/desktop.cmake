@@ -10,23 +10,23 @@ find_package(X11 REQUIRED)
 
 # Synchronous sound by name; no Qt. It opens libpulse and libsndfile
 # at the first sound (dlopen), so only their headers are used here.
-add_library(kelvo_sound STATIC platform/desktop/sound_player.cpp platform/desktop/data_files.cpp)
+add_library(kelvo_sound STATIC platform/linux/sound_player.cpp platform/linux/data_files.cpp)
 target_include_directories(kelvo_sound PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_include_directories(kelvo_sound PRIVATE
   $<TARGET_PROPERTY:PkgConfig::KELVO_PULSE,INTERFACE_INCLUDE_DIRECTORIES>
   $<TARGET_PROPERTY:PkgConfig::KELVO_SNDFILE,INTERFACE_INCLUDE_DIRECTORIES>)
 target_link_libraries(kelvo_sound PUBLIC ${CMAKE_DL_LIBS})
 # Links the two libraries, for the package's Depends only.
-add_executable(kelvo-sound-libraries platform/desktop/sound_libraries_probe.cpp)
+add_executable(kelvo-sound-libraries tools/sound_libraries_probe.cpp)
 target_link_libraries(kelvo-sound-libraries PRIVATE PkgConfig::KELVO_PULSE PkgConfig::KELVO_SNDFILE)
 kelvo_package_depends_on(kelvo-sound-libraries)
 
 # The power status on a thread of its own, with a deadline; no Qt.
-add_library(kelvo_power_worker STATIC platform/desktop/power_worker.cpp)
+add_library(kelvo_power_worker STATIC platform/linux/power_worker.cpp)
 target_include_directories(kelvo_power_worker PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
 # Icon files to pixels; no Qt.
-add_library(kelvo_ico_decode STATIC platform/desktop/ico_decode.cpp)
+add_library(kelvo_ico_decode STATIC platform/linux/ico_decode.cpp)
 target_include_directories(kelvo_ico_decode PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
 add_library(kelvo_desktop STATIC
@@ -34,15 +34,15 @@ add_library(kelvo_desktop STATIC
   platform/desktop/tray_area.cpp
   platform/desktop/sni_item.cpp
   platform/desktop/sni_menu.cpp
-  platform/desktop/menu_place.cpp
-  platform/desktop/single_instance.cpp
+  platform/qt/menu_place.cpp
+  platform/linux/single_instance.cpp
   platform/desktop/tray_pictures.cpp
   platform/desktop/x11_foreground.cpp
-  platform/desktop/help_window.cpp
-  platform/desktop/message_box.cpp
+  platform/qt/help_window.cpp
+  platform/qt/message_box.cpp
   platform/desktop/termination.cpp
-  tray/frm_kelvo.cpp
-  tray/desktop_forms.cpp
+  platform/desktop/frm_kelvo.cpp
+  platform/desktop/desktop_forms.cpp
 )
 target_link_libraries(kelvo_desktop PUBLIC
   kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_power_worker kelvo_local_clock kelvo_sound kelvo_ico_decode
@@ -55,7 +55,7 @@ target_compile_definitions(kelvo_desktop PRIVATE
   # Strings built from bytes, not QString literals, keep the encoding explicit.
   QT_NO_CAST_FROM_ASCII)
 
-add_executable(kelvo tray/main.cpp)
+add_executable(kelvo platform/desktop/main.cpp)
 target_link_libraries(kelvo PRIVATE kelvo_desktop)
 target_compile_definitions(kelvo PRIVATE
   KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
@@ -70,7 +70,7 @@ add_custom_command(TARGET kelvo POST_BUILD
           ${CMAKE_CURRENT_SOURCE_DIR}/res/help/KELVO.HLP $<TARGET_FILE_DIR:kelvo>/KELVO.HLP)
 
 # The application icon for menus and launchers, in the icon theme's sizes.
-add_executable(kelvo-icon-png platform/desktop/icon_png_tool.cpp)
+add_executable(kelvo-icon-png tools/icon_png_tool.cpp)
 target_link_libraries(kelvo-icon-png PRIVATE kelvo_desktop)
 set(kelvo_icon_dir ${CMAKE_CURRENT_BINARY_DIR}/icons/hicolor)
 add_custom_command(OUTPUT ${kelvo_icon_dir}/16x16/apps/kelvo.png
@@ -82,7 +82,7 @@ add_custom_target(kelvo-icons ALL DEPENDS ${kelvo_icon_dir}/16x16/apps/kelvo.png
 # The sounds, made at build time and placed beside the program, where a
 # run from the build folder finds them. Their names are the ones the
 # warnings table gives.
-add_executable(kelvo-make-sounds platform/desktop/make_sounds.cpp)
+add_executable(kelvo-make-sounds tools/make_sounds.cpp)
 target_include_directories(kelvo-make-sounds PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(kelvo-make-sounds PRIVATE PkgConfig::KELVO_SNDFILE)
 set(kelvo_warning_table ${CMAKE_SOURCE_DIR}/warn/warning_table.h)

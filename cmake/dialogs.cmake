@@ -6,14 +6,14 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets)
 find_package(X11 REQUIRED)
 
 add_library(kelvo_dialogs STATIC
-  platform/desktop/form_registry.cpp
-  platform/desktop/screen_metrics.cpp
-  platform/desktop/form_window.cpp
-  platform/desktop/x11_window_hints.cpp
-  warn/alert_window.cpp
-  log/frm_start.cpp
-  settings/frm_config.cpp
-  tray/dialog_forms.cpp
+  platform/qt/form_registry.cpp
+  platform/qt/screen_metrics.cpp
+  platform/qt/form_window.cpp
+  platform/qt/x11_window_hints.cpp
+  platform/qt/alert_window.cpp
+  platform/qt/frm_start.cpp
+  platform/qt/frm_config.cpp
+  platform/qt/dialog_forms.cpp
 )
 target_link_libraries(kelvo_dialogs PUBLIC kelvo_dialog_logic Qt6::Widgets X11::X11)
 target_compile_definitions(kelvo_dialogs PRIVATE QT_NO_CAST_FROM_ASCII)

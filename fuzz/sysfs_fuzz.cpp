@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/desktop/sysfs_power.h"
+#include "platform/linux/sysfs_power.h"
 
 namespace {
 

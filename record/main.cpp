@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/desktop/local_clock.h"
-#include "platform/desktop/sysfs_power.h"
+#include "platform/linux/local_clock.h"
+#include "platform/linux/sysfs_power.h"
 #include "replay/trace.h"
 
 namespace {

@@ -10,17 +10,17 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/desktop/help_window.h"
-#include "platform/desktop/local_clock.h"
-#include "platform/desktop/message_box.h"
-#include "platform/desktop/qt_text.h"
-#include "platform/desktop/screen_metrics.h"
 #include "platform/desktop/termination.h"
 #include "platform/desktop/tray_area.h"
 #include "platform/desktop/tray_pictures.h"
 #include "platform/desktop/x11_foreground.h"
 #include "platform/form_geometry.h"
+#include "platform/linux/local_clock.h"
 #include "platform/pictures.h"
+#include "platform/qt/help_window.h"
+#include "platform/qt/message_box.h"
+#include "platform/qt/qt_text.h"
+#include "platform/qt/screen_metrics.h"
 
 #ifndef KELVO_VERSION_MAJOR
 #error "the build names the version (KELVO_VERSION_MAJOR, _MINOR, _REVISION)"

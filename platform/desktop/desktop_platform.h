@@ -16,14 +16,14 @@
 #include <string>
 #include <string_view>
 
-#include "platform/desktop/data_files.h"
-#include "platform/desktop/desktop_form.h"
-#include "platform/desktop/form_registry.h"
-#include "platform/desktop/power_worker.h"
-#include "platform/desktop/sound_player.h"
-#include "platform/desktop/sysfs_power.h"
 #include "platform/ini_store.h"
+#include "platform/linux/data_files.h"
+#include "platform/linux/power_worker.h"
+#include "platform/linux/sound_player.h"
+#include "platform/linux/sysfs_power.h"
 #include "platform/platform.h"
+#include "platform/qt/desktop_form.h"
+#include "platform/qt/form_registry.h"
 
 namespace kelvo {
 

@@ -21,7 +21,7 @@
 
 #include "platform/desktop/sni_item.h"
 #include "platform/desktop/tray_pictures.h"
-#include "platform/desktop/x11_window_hints.h"
+#include "platform/qt/x11_window_hints.h"
 #include "tray/tray_icons.h"  // the icon ids, to name the items
 
 namespace kelvo {

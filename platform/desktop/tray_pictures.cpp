@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/desktop/ico_decode.h"
+#include "platform/linux/ico_decode.h"
 #include "res/picture_data.h"
 
 namespace kelvo {

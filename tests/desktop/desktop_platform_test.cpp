@@ -22,16 +22,16 @@
 
 #include "core/monitor.h"
 #include "core/status_text.h"
+#include "platform/desktop/desktop_forms.h"
 #include "platform/desktop/desktop_platform.h"
-#include "platform/desktop/help_window.h"
-#include "platform/desktop/menu_place.h"
-#include "platform/desktop/message_box.h"
+#include "platform/desktop/frm_kelvo.h"
 #include "platform/desktop/tray_area.h"
 #include "platform/desktop/tray_pictures.h"
 #include "platform/pictures.h"
+#include "platform/qt/help_window.h"
+#include "platform/qt/menu_place.h"
+#include "platform/qt/message_box.h"
 #include "settings/settings.h"
-#include "tray/desktop_forms.h"
-#include "tray/frm_kelvo.h"
 #include "tray/tray_icons.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // The icon reader the tray uses: synthetic files of each depth, broken
 // files, and every picture built into the program against its drawing rules.
-#include "platform/desktop/ico_decode.h"
+#include "platform/linux/ico_decode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Finding sounds by name, and playing them through a private PulseAudio
 // server with a null sink (so nothing is heard and no desktop is needed).
-#include "platform/desktop/sound_player.h"
+#include "platform/linux/sound_player.h"
 #include "pulse_server.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The power-supply reader on fake class folders laid out like the kernel's.
-#include "platform/desktop/sysfs_power.h"
+#include "platform/linux/sysfs_power.h"
 
 #include <gtest/gtest.h>
 

@@ -70,5 +70,5 @@ add_test(NAME desktop_command_line
 # library the sound player opens by name.
 add_test(NAME package_sound_libraries
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/package/sound_libraries_test.sh
-                 $<TARGET_FILE:kelvo-sound-libraries> ${PROJECT_SOURCE_DIR}/platform/desktop/sound_player.cpp)
+                 $<TARGET_FILE:kelvo-sound-libraries> ${PROJECT_SOURCE_DIR}/platform/linux/sound_player.cpp)
 set_tests_properties(package_sound_libraries PROPERTIES LABELS package)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "form_host.h"
-#include "warn/alert_window.h"
+#include "platform/qt/alert_window.h"
 #include "warn/warnings.h"
 
 using namespace kelvo;

@@ -31,12 +31,12 @@
 
 #include "core/monitor.h"
 #include "glyph_check.h"
-#include "log/frm_start.h"
 #include "log/log_commands.h"
 #include "platform/desktop/desktop_platform.h"
-#include "settings/frm_config.h"
-#include "tray/dialog_forms.h"
-#include "warn/alert_window.h"
+#include "platform/qt/alert_window.h"
+#include "platform/qt/dialog_forms.h"
+#include "platform/qt/frm_config.h"
+#include "platform/qt/frm_start.h"
 #include "warn/warnings.h"
 #include "x11_probe.h"
 

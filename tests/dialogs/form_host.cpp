@@ -1,9 +1,9 @@
 #include "form_host.h"
 
-#include "platform/desktop/desktop_form.h"
-#include "platform/desktop/screen_metrics.h"
+#include "platform/qt/desktop_form.h"
+#include "platform/qt/dialog_forms.h"
+#include "platform/qt/screen_metrics.h"
 #include "platform/rounding.h"
-#include "tray/dialog_forms.h"
 
 namespace kelvo::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/monitor.h"
-#include "platform/desktop/form_registry.h"
+#include "platform/qt/form_registry.h"
 #include "platform/recording/recording_platform.h"
 
 namespace kelvo::test {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "form_host.h"
-#include "settings/frm_config.h"
+#include "platform/qt/frm_config.h"
 
 using namespace kelvo;
 using namespace kelvo::test;

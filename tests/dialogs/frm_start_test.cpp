@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "form_host.h"
-#include "log/frm_start.h"
 #include "log/log_commands.h"
 #include "log/log_file.h"
+#include "platform/qt/frm_start.h"
 
 using namespace kelvo;
 using namespace kelvo::test;

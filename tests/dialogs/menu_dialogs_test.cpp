@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "core/monitor.h"
-#include "log/frm_start.h"
+#include "platform/desktop/desktop_forms.h"
 #include "platform/desktop/desktop_platform.h"
+#include "platform/desktop/frm_kelvo.h"
 #include "platform/desktop/tray_area.h"
-#include "settings/frm_config.h"
-#include "tray/desktop_forms.h"
-#include "tray/frm_kelvo.h"
+#include "platform/qt/alert_window.h"
+#include "platform/qt/frm_config.h"
+#include "platform/qt/frm_start.h"
 #include "tray/tray_icons.h"
-#include "warn/alert_window.h"
 #include "warn/warnings.h"
 
 using namespace kelvo;

@@ -14,7 +14,7 @@
 
 #include "core/status_text.h"
 #include "engine_fixture.h"
-#include "platform/desktop/sysfs_power.h"
+#include "platform/linux/sysfs_power.h"
 #include "warn/warnings.h"
 
 namespace kelvo {

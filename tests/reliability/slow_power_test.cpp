@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/desktop/power_worker.h"
+#include "platform/linux/power_worker.h"
 
 namespace kelvo {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "../desktop/pulse_server.h"
 #include "engine_fixture.h"
-#include "platform/desktop/sound_player.h"
+#include "platform/linux/sound_player.h"
 
 namespace kelvo {
 namespace {

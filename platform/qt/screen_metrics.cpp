@@ -1,4 +1,4 @@
-#include "platform/desktop/screen_metrics.h"
+#include "platform/qt/screen_metrics.h"
 
 #include <QGuiApplication>
 #include <QScreen>

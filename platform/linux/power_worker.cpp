@@ -1,4 +1,4 @@
-#include "platform/desktop/power_worker.h"
+#include "platform/linux/power_worker.h"
 
 #include <condition_variable>
 #include <mutex>

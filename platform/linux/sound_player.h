@@ -1,7 +1,7 @@
 // Plays a sound file by name and returns when it has finished.
 //
 // The name carries no folder; the file is looked for where data files are
-// (platform/desktop/data_files.h). Decoding is libsndfile's, output goes
+// (platform/linux/data_files.h). Decoding is libsndfile's, output goes
 // to a PulseAudio server (PipeWire's pulse server speaks it too). A file
 // that is missing or cannot be decoded plays a short built-in chime
 // instead; with no sound server the call returns at once and says nothing.
@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/desktop/data_files.h"
+#include "platform/linux/data_files.h"
 
 struct pa_mainloop;
 

@@ -1,4 +1,4 @@
-#include "tray/frm_kelvo.h"
+#include "platform/desktop/frm_kelvo.h"
 
 #include <QAction>
 #include <QCursor>
@@ -7,9 +7,9 @@
 #include <QScreen>
 
 #include "log/log_commands.h"
-#include "platform/desktop/menu_place.h"
-#include "platform/desktop/qt_text.h"
 #include "platform/desktop/tray_area.h"
+#include "platform/qt/menu_place.h"
+#include "platform/qt/qt_text.h"
 #include "platform/rounding.h"
 #include "tray/tray_icons.h"
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/x11_window_hints.h"
+#include "platform/qt/x11_window_hints.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

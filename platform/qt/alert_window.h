@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "platform/desktop/desktop_form.h"
-#include "platform/desktop/form_window.h"
 #include "platform/platform.h"
+#include "platform/qt/desktop_form.h"
+#include "platform/qt/form_window.h"
 #include "warn/alert_placement.h"
 
 namespace kelvo {

@@ -1,9 +1,9 @@
-#include "settings/frm_config.h"
+#include "platform/qt/frm_config.h"
 
 #include <QEvent>
 
 #include "core/monitor.h"
-#include "platform/desktop/qt_text.h"
+#include "platform/qt/qt_text.h"
 
 namespace kelvo {
 

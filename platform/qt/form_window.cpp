@@ -1,4 +1,4 @@
-#include "platform/desktop/form_window.h"
+#include "platform/qt/form_window.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QCloseEvent>
@@ -7,8 +7,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
-#include "platform/desktop/qt_text.h"
-#include "platform/desktop/x11_window_hints.h"
+#include "platform/qt/qt_text.h"
+#include "platform/qt/x11_window_hints.h"
 
 namespace kelvo {
 

@@ -1,4 +1,4 @@
-#include "platform/desktop/help_window.h"
+#include "platform/qt/help_window.h"
 
 #include <QFile>
 #include <QTextBrowser>

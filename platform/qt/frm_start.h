@@ -7,8 +7,8 @@
 #include <QPushButton>
 
 #include "log/log_commands.h"
-#include "platform/desktop/desktop_form.h"
-#include "platform/desktop/form_window.h"
+#include "platform/qt/desktop_form.h"
+#include "platform/qt/form_window.h"
 
 namespace kelvo {
 

@@ -1,5 +1,5 @@
 // One form on the desktop: its window and its events, as the form registry
-// (platform/desktop/form_registry.h) runs them.
+// (platform/qt/form_registry.h) runs them.
 #pragma once
 
 #include <functional>

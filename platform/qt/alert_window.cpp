@@ -1,10 +1,10 @@
-#include "warn/alert_window.h"
+#include "platform/qt/alert_window.h"
 
 #include <QFontMetrics>
 
 #include <stdexcept>
 
-#include "platform/desktop/qt_text.h"
+#include "platform/qt/qt_text.h"
 
 namespace kelvo {
 

@@ -13,10 +13,10 @@
 
 #include "core/monitor.h"
 #include "platform/codepage.h"
+#include "platform/desktop/desktop_forms.h"
 #include "platform/desktop/desktop_platform.h"
-#include "platform/desktop/single_instance.h"
 #include "platform/desktop/termination.h"
-#include "tray/desktop_forms.h"
+#include "platform/linux/single_instance.h"
 
 namespace {
 

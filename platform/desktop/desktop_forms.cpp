@@ -1,9 +1,9 @@
-#include "tray/desktop_forms.h"
+#include "platform/desktop/desktop_forms.h"
 
 #include <memory>
 
-#include "tray/dialog_forms.h"
-#include "tray/frm_kelvo.h"
+#include "platform/desktop/frm_kelvo.h"
+#include "platform/qt/dialog_forms.h"
 
 namespace kelvo {
 

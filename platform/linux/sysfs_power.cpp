@@ -1,4 +1,4 @@
-#include "platform/desktop/sysfs_power.h"
+#include "platform/linux/sysfs_power.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/desktop/menu_place.h"
+#include "platform/qt/menu_place.h"
 
 #include <algorithm>
 

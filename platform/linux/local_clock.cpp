@@ -1,4 +1,4 @@
-#include "platform/desktop/local_clock.h"
+#include "platform/linux/local_clock.h"
 
 #include <ctime>
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/desktop/desktop_form.h"
+#include "platform/qt/desktop_form.h"
 
 namespace kelvo {
 

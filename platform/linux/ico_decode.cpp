@@ -1,4 +1,4 @@
-#include "platform/desktop/ico_decode.h"
+#include "platform/linux/ico_decode.h"
 
 #include <cstring>
 

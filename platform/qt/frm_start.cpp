@@ -1,8 +1,8 @@
-#include "log/frm_start.h"
+#include "platform/qt/frm_start.h"
 
 #include "core/monitor.h"
 #include "log/log_commands.h"
-#include "platform/desktop/qt_text.h"
+#include "platform/qt/qt_text.h"
 
 namespace kelvo {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/desktop/desktop_form.h"
+#include "platform/qt/desktop_form.h"
 
 namespace kelvo {
 

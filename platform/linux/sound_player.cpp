@@ -1,4 +1,4 @@
-#include "platform/desktop/sound_player.h"
+#include "platform/linux/sound_player.h"
 
 #include <dlfcn.h>
 #include <pulse/pulseaudio.h>

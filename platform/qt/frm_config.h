@@ -10,8 +10,8 @@
 
 #include <array>
 
-#include "platform/desktop/desktop_form.h"
-#include "platform/desktop/form_window.h"
+#include "platform/qt/desktop_form.h"
+#include "platform/qt/form_window.h"
 #include "settings/config_options.h"
 
 namespace kelvo {

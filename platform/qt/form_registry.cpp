@@ -1,4 +1,4 @@
-#include "platform/desktop/form_registry.h"
+#include "platform/qt/form_registry.h"
 
 #include <QEvent>
 #include <QEventLoop>

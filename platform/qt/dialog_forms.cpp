@@ -1,11 +1,11 @@
-#include "tray/dialog_forms.h"
+#include "platform/qt/dialog_forms.h"
 
 #include <memory>
 
 #include "core/monitor.h"
-#include "log/frm_start.h"
-#include "settings/frm_config.h"
-#include "warn/alert_window.h"
+#include "platform/qt/alert_window.h"
+#include "platform/qt/frm_config.h"
+#include "platform/qt/frm_start.h"
 
 namespace kelvo {
 

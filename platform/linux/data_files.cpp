@@ -1,4 +1,4 @@
-#include "platform/desktop/data_files.h"
+#include "platform/linux/data_files.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
