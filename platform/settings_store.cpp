@@ -7,8 +7,7 @@ std::string SettingsStore::Get(std::string_view app, std::string_view section, s
     return ini_.Read(app, section, key).value_or(std::string(absent));
 }
 
-void SettingsStore::Save(std::string_view app, std::string_view section, std::string_view key,
-                         std::string_view value) {
+void SettingsStore::Save(std::string_view app, std::string_view section, std::string_view key, std::string_view value) {
     if (!ini_.Write(app, section, key, value)) Failed(app);
 }
 
