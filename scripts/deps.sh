@@ -2,7 +2,7 @@
 # Sourced by scripts/run, scripts/test, scripts/package and scripts/windows-package:
 # kelvo_deps build|test|bench|package|windows|format|fresh
 kelvo_build_packages="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libpulse-dev libsndfile1-dev libx11-dev zlib1g-dev
+  qt6-base-dev libpulse-dev libsndfile1-dev libx11-dev libsystemd-dev libxcb1-dev zlib1g-dev
   nlohmann-json3-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-noto-cjk"
 kelvo_test_packages="xvfb xauth trayer openbox icewm xdotool x11-utils imagemagick
   tint2 xfce4-panel xfconf lxqt-panel sway waybar grim xwayland qt6-wayland dbus-x11 fonts-ipafont-gothic
@@ -26,8 +26,10 @@ kelvo_format_packages="clang-format"
 # there, and the loopback it brings up in the test suite's own network.
 kelvo_fresh_packages="mmdebstrap git iproute2"
 
-# bench/footprint: the peer it is measured against, and strace for its system-call counts.
-kelvo_bench_packages="cbatticon strace"
+# bench/footprint: the peers it is measured against (the UPower ones with upowerd on a umockdev
+# testbed and python-dbusmock standing in for logind), and strace for its system-call counts.
+kelvo_bench_packages="cbatticon strace mate-power-manager lxqt-powermanagement chiark-tcl-applet tclx8.4
+  upower umockdev gir1.2-umockdev-1.0 python3-dbusmock"
 
 kelvo_deps() {
     local wanted="$kelvo_build_packages"
@@ -42,18 +44,17 @@ kelvo_deps() {
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
     [ -z "$missing" ] && return 0
-    echo "installing:$missing" >&2
     local sudo=""
     if [ "$(id -u)" -ne 0 ]; then
         if ! command -v sudo >/dev/null; then
-            echo "These Debian packages are missing, and installing them needs root (there is no sudo)." >&2
-            echo "As root, run:" >&2
+            echo "Debian packages are missing, and installing them needs root (there is no sudo). As root, run:" >&2
             echo "    apt-get update && apt-get install -y$missing" >&2
             echo "then run this again." >&2
             return 1
         fi
         sudo="sudo"
     fi
+    echo "installing:$missing" >&2
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q -o DPkg::Lock::Timeout=600 >&2 &&
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 $missing >&2
 }
