@@ -26,8 +26,8 @@ timespec ToTimespec(PowerReader::Clock::time_point t) {
 
 }  // namespace
 
-PowerReader::PowerReader(EventLoop& loop, Reader read, std::chrono::milliseconds budget,
-                         std::chrono::milliseconds hold, std::chrono::milliseconds period)
+PowerReader::PowerReader(EventLoop& loop, Reader read, std::chrono::milliseconds budget, std::chrono::milliseconds hold,
+                         std::chrono::milliseconds period)
     : loop_(loop), read_(std::move(read)), budget_(budget), hold_(hold), period_(period) {
     // steady_clock is CLOCK_MONOTONIC here, so its times arm the timer as they are.
     timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
@@ -101,8 +101,7 @@ void PowerReader::Read(SYSTEM_POWER_STATUS& status) {
     startedAt_ = now;
     lock.unlock();
     // Normally the deadline the last reading armed is the right one.
-    if (disarmed_.load(std::memory_order_relaxed) || armedFor_ < now + budget_ ||
-        armedFor_ > now + budget_ + kSlack)
+    if (disarmed_.load(std::memory_order_relaxed) || armedFor_ < now + budget_ || armedFor_ > now + budget_ + kSlack)
         Arm(now + budget_);
 
     SYSTEM_POWER_STATUS fresh{};
