@@ -42,7 +42,7 @@ if(KELVO_DESKTOP)
 
   # Closing the tray program from outside while its event loop is held up.
   add_executable(kelvo_termination_tests ${reliability_dir}/termination_test.cpp)
-  target_link_libraries(kelvo_termination_tests PRIVATE kelvo_desktop GTest::gtest_main)
+  target_link_libraries(kelvo_termination_tests PRIVATE kelvo_termination kelvo_event_loop GTest::gtest_main)
   gtest_discover_tests(kelvo_termination_tests DISCOVERY_TIMEOUT 30)
 
   # A power reading that takes seconds (the desktop's power worker).
