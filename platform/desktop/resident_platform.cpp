@@ -36,7 +36,9 @@ ResidentPlatform::ResidentPlatform(CodePage ansi, EventLoop& loop, XConnection* 
       loop_(loop),
       x_(x && x->Ok() ? x : nullptr),
       options_(std::move(options)),
-      sysfs_(std::make_unique<SysfsPower>(options_.powerSupplyRoot)),
+      // The loop watches for a changed folder, so a reading needs no poll.
+      sysfs_(std::make_unique<SysfsPower>(
+          SysfsPower::Options{options_.powerSupplyRoot, SysfsPower::kKernelUevents, 60, false})),
       sound_("Kelvo", options_.dataSearch),
       ini_(options_.settingsDirectory) {
     app_.exeName = ExecutableBaseName();
@@ -76,7 +78,31 @@ ResidentPlatform::~ResidentPlatform() {
     (void)sysfs_.release();
 }
 
-void ResidentPlatform::GetSystemPowerStatus(SYSTEM_POWER_STATUS& status) { power_->Read(status); }
+void ResidentPlatform::GetSystemPowerStatus(SYSTEM_POWER_STATUS& status) {
+    if (power_->Read(status)) FollowPowerChanges();
+}
+
+void ResidentPlatform::FollowPowerChanges() {
+    const std::array<int, 2> fds = sysfs_->ChangeDescriptors();
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        ChangeWatch& w = powerChanges_[i];
+        if (w.fd != fds[i]) {
+            // Listed again: a new descriptor.
+            if (w.id != 0) loop_.Unwatch(w.id);
+            w = ChangeWatch{fds[i], 0, false};
+            if (w.fd < 0) continue;
+            w.id = loop_.Watch(w.fd, POLLIN, [this, i](short) {
+                // The reading drains it; until then the loop need not hear it again.
+                sysfs_->NoteChanges();
+                loop_.SetEvents(powerChanges_[i].id, 0);
+                powerChanges_[i].paused = true;
+            });
+        } else if (w.paused) {
+            loop_.SetEvents(w.id, POLLIN);
+            w.paused = false;
+        }
+    }
+}
 
 float ResidentPlatform::Timer() { return static_cast<float>(SecondsSinceLocalMidnight()); }
 

@@ -6,6 +6,7 @@
 // window is the UI process's (ResidentWindows).
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -93,6 +94,7 @@ public:
     void SaveSettingGroup(std::string_view app, std::string_view section, std::span<const IniEntry> entries) override;
 
 private:
+    void FollowPowerChanges();
     void TrayCallback(HWND window, std::uint32_t callbackMessage, std::uint32_t mouseMessage);
     bool NoWindows(const char* what);
 
@@ -102,6 +104,13 @@ private:
     AppInfo app_;
     std::unique_ptr<SysfsPower> sysfs_;
     std::unique_ptr<PowerReader> power_;
+    // The loop's watches on the reader's change descriptors.
+    struct ChangeWatch {
+        int fd = -1;
+        EventLoop::Id id = 0;
+        bool paused = false;
+    };
+    std::array<ChangeWatch, 2> powerChanges_{};
     SoundPlayer sound_;
     IniStore ini_;
     IconArt art_;

@@ -82,10 +82,10 @@ void PowerReader::Held(SYSTEM_POWER_STATUS& status) {
     status.BatteryFullLifeTime = 0xFFFFFFFFu;
 }
 
-void PowerReader::Read(SYSTEM_POWER_STATUS& status) {
+bool PowerReader::Read(SYSTEM_POWER_STATUS& status) {
     if (timerFd_ < 0 || wakeFd_ < 0) {
         read_(status);  // no watchdog to be had: read as it comes
-        return;
+        return true;
     }
     const Clock::time_point now = Clock::now();
     std::unique_lock<std::mutex> lock(mutex_);
@@ -93,15 +93,17 @@ void PowerReader::Read(SYSTEM_POWER_STATUS& status) {
         // Served by the watchdog while the reading is stuck.
         lock.unlock();
         Held(status);
-        return;
+        return false;
     }
     inFlight_ = true;
     overran_ = false;
     returned_ = false;
     startedAt_ = now;
     lock.unlock();
-    // Normally the deadline the last reading armed is the right one.
-    if (disarmed_.load(std::memory_order_relaxed) || armedFor_ < now + budget_ || armedFor_ > now + budget_ + kSlack)
+    // Normally the deadline the last reading armed is the right one (a
+    // little early is fine too: the watchdog looks at the time).
+    if (disarmed_.load(std::memory_order_relaxed) || armedFor_ < now + budget_ - kSlack ||
+        armedFor_ > now + budget_ + kSlack)
         Arm(now + budget_);
 
     SYSTEM_POWER_STATUS fresh{};
@@ -127,6 +129,7 @@ void PowerReader::Read(SYSTEM_POWER_STATUS& status) {
     lock.unlock();
     Arm(end + period_ + budget_);
     status = fresh;
+    return true;
 }
 
 void PowerReader::Watch() {

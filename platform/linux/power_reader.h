@@ -46,8 +46,9 @@ public:
 
     // From the thread serving the loop. The reading; while another reading
     // is stuck, the last one while it is within the hold, else the fields
-    // read 255 and the time fields are unknown.
-    void Read(SYSTEM_POWER_STATUS& status);
+    // read 255 and the time fields are unknown. True when this call read
+    // (the reader is then free until the next call).
+    bool Read(SYSTEM_POWER_STATUS& status);
 
     // How often the watchdog has served the loop for a stuck reading.
     int Takeovers() const { return takeovers_.load(); }
