@@ -15,7 +15,7 @@ add_library(kelvo_resident STATIC
 )
 target_link_libraries(kelvo_resident PUBLIC
   kelvo_dialog_logic kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_power_reader kelvo_local_clock
-  kelvo_sound kelvo_ico_decode kelvo_termination kelvo_single_instance PkgConfig::KELVO_XCB)
+  kelvo_sound kelvo_ico_decode kelvo_termination kelvo_single_instance kelvo_sni PkgConfig::KELVO_XCB)
 target_compile_definitions(kelvo_resident PRIVATE
   KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}

@@ -53,15 +53,17 @@ std::pair<bool, bool> FrmKelvoResident::mnuKelvo_Click() const {
 
 void FrmKelvoResident::OpenMenu() {
     ResidentWindows* windows = platform_.Windows();
-    // A press on the icon while the menu is open only closes it (the UI
-    // process sees that press itself).
-    if (menuOpen_ || !windows) return;
-    const TrayPress& press = platform_.Tray().LastPress();
+    if (!windows) return;
+    // A press on the icon while the menu is open only closes it: the link
+    // closes an open menu on a second request and shows nothing.
     const auto [start, end] = mnuKelvo_Click();
-    menuOpen_ = true;
-    const std::optional<MenuItem> chosen = windows->PopupMenu(press.x, press.y, start, end);
-    menuOpen_ = false;
-    if (chosen) Click(*chosen);
+    MenuRequest request;
+    request.checked[static_cast<std::size_t>(MenuItem::mnuStart)] = start;
+    request.checked[static_cast<std::size_t>(MenuItem::mnuEnd)] = end;
+    request.anchor = platform_.MenuAnchorForPress();
+    windows->PopupMenu(request, [this](std::optional<MenuItem> chosen) {
+        if (chosen) Click(*chosen);
+    });
 }
 
 void FrmKelvoResident::Click(MenuItem item) {

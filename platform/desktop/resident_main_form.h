@@ -26,11 +26,10 @@ public:
     void QueryUnload(int reason) override;
     void Unload() override;
     void MouseMove(float xTwips) override;
-
-    // The menu's items' Click events; mnuKelvo_Click sets the check marks.
-    void Click(MenuItem item);
-    // Whether mnuStart and mnuEnd carry the check mark now.
-    std::pair<bool, bool> mnuKelvo_Click() const;
+    // The menu's items' Click events; mnuKelvo_Click sets the check marks
+    // (whether mnuStart and mnuEnd carry one now).
+    void Click(MenuItem item) override;
+    std::pair<bool, bool> mnuKelvo_Click() const override;
 
 private:
     void Timeup();
@@ -42,7 +41,6 @@ private:
     EventLoop::Clock::time_point nextTick_{};
     TickReport report_;  // reused from tick to tick
     std::string tip_;    // reused for the refresh on pointing
-    bool menuOpen_ = false;
 };
 
 }  // namespace kelvo

@@ -61,6 +61,46 @@ ResidentPlatform::ResidentPlatform(CodePage ansi, EventLoop& loop, XConnection* 
         if (windows_) windows_->HideTip();
     };
     tray_ = std::make_unique<ResidentTray>(loop_, x_, art_, ansiCodePage, std::move(events));
+
+    SniTrayCallbacks sni;
+    sni.press = [this](const SniPress& press) {
+        const std::uint32_t message = press.kind == SniPressKind::Primary     ? WM_LBUTTONDOWN
+                                      : press.kind == SniPressKind::Secondary ? WM_MBUTTONDOWN
+                                                                              : WM_RBUTTONDOWN;
+        tray_->PressFromHost(press.iconId, message, press.x, press.y, press.hostProgram);
+    };
+    sni.menuItem = [this](MenuItem item) {
+        if (mainLoaded_ && mainForm_) mainForm_->Click(item);
+    };
+    sni.menuAboutToShow = [this] {
+        if (!mainForm_) return;
+        const auto [start, end] = mainForm_->mnuKelvo_Click();
+        sni_->SetMenuChecks(start, end);
+    };
+    sni.hostChanged = [this](bool) { tray_->HostsChanged(); };
+    sni_ = std::make_unique<SniTray>(loop_, std::move(sni));
+    const auto picture = [this](HICON handle) {
+        SniPicture p;
+        if (const IconPixels* art = art_.Of(handle)) {
+            p.width = art->width;
+            p.height = art->height;
+            p.argb = art->argb;
+        }
+        return p;
+    };
+    ResidentTray::OtherHost host;
+    host.available = [this] { return sni_->Available(); };
+    host.add = [this, picture](std::uint32_t id, const ResidentTray::Shown& shown) {
+        sni_->Add(id, picture(shown.picture), (shown.flags & NIF_TIP) ? shown.tip : std::string());
+        // Without X11 no window of ours can be placed beside the icon: the
+        // host shows the menu itself.
+        if (!x_ && (shown.flags & NIF_MESSAGE)) sni_->ExportMenu(id, true);
+    };
+    host.update = [this, picture](std::uint32_t id, const ResidentTray::Shown& shown) {
+        sni_->Update(id, picture(shown.picture), (shown.flags & NIF_TIP) ? shown.tip : std::string());
+    };
+    host.remove = [this](std::uint32_t id) { sni_->Remove(id); };
+    tray_->SetStatusNotifier(std::move(host));
     if (x_) {
         foreground_ = std::make_unique<XForeground>(*x_);
         // The main form's window: an X window id like every form's, never shown.
@@ -73,6 +113,7 @@ ResidentPlatform::ResidentPlatform(CodePage ansi, EventLoop& loop, XConnection* 
 
 ResidentPlatform::~ResidentPlatform() {
     tray_.reset();
+    sni_.reset();
     // A reading stuck in the kernel keeps the watchdog's thread: leave both.
     if (power_) (void)power_.release();
     (void)sysfs_.release();
@@ -179,7 +220,9 @@ void ResidentPlatform::UnloadForm(FormId form) { UnloadFormFor(form, kUnloadReas
 
 void ResidentPlatform::UnloadFormFor(FormId form, int reason) {
     if (form != FormId::frmKelvo) {
-        if (windows_) windows_->UnloadForm(form, reason);
+        // The windows' own unload events run in the UI process's link,
+        // where the reason is theirs to know.
+        if (windows_) windows_->UnloadForm(form);
         return;
     }
     if (!mainLoaded_ || !mainForm_) return;
@@ -252,6 +295,25 @@ void ResidentPlatform::SaveSettingGroup(std::string_view app, std::string_view s
         errors.Raise(err::kPermissionDenied);
         std::fprintf(stderr, "kelvo: the settings could not be saved to %s\n", ini_.PathFor(app).c_str());
     }
+}
+
+MenuAnchor ResidentPlatform::MenuAnchorForPress() {
+    const TrayPress& press = tray_->LastPress();
+    if (press.host == TrayHost::XEmbed && !press.icon.Empty())
+        return MenuAnchor{press.icon.x, press.icon.y, press.icon.width, press.icon.height};
+    if (x_) {
+        // A host's point is not always on the screen; the pointer is where
+        // the icon was pressed.
+        xcb_query_pointer_reply_t* at =
+            xcb_query_pointer_reply(x_->Raw(), xcb_query_pointer(x_->Raw(), x_->Root()), nullptr);
+        if (at) {
+            const MenuAnchor anchor{at->root_x, at->root_y, 1, 1};
+            std::free(at);
+            x_->Flush();
+            return anchor;
+        }
+    }
+    return MenuAnchor{press.x, press.y, 1, 1};
 }
 
 void ResidentPlatform::TrayCallback(HWND window, std::uint32_t callbackMessage, std::uint32_t mouseMessage) {

@@ -15,6 +15,7 @@
 #include "platform/desktop/icon_art.h"
 #include "platform/desktop/resident_tray.h"
 #include "platform/desktop/resident_windows.h"
+#include "platform/desktop/sni_tray.h"
 #include "platform/desktop/x_connection.h"
 #include "platform/desktop/x_foreground.h"
 #include "platform/ini_store.h"
@@ -35,6 +36,8 @@ public:
     virtual void QueryUnload(int reason) = 0;
     virtual void Unload() = 0;
     virtual void MouseMove(float xTwips) = 0;
+    virtual void Click(MenuItem item) = 0;
+    virtual std::pair<bool, bool> mnuKelvo_Click() const = 0;
 };
 
 struct ResidentOptions {
@@ -61,6 +64,9 @@ public:
     ResidentTray& Tray() { return *tray_; }
     const IconArt& Art() const { return art_; }
     XConnection* X() const { return x_; }
+
+    // Where the menu opens for the latest press on an icon.
+    MenuAnchor MenuAnchorForPress();
 
     // From any thread: the sound playing now ends at once and no later one
     // plays (the program is being closed).
@@ -115,6 +121,7 @@ private:
     IniStore ini_;
     IconArt art_;
     std::unique_ptr<ResidentTray> tray_;
+    std::unique_ptr<SniTray> sni_;
     std::unique_ptr<XForeground> foreground_;
     MainFormEvents* mainForm_ = nullptr;
     ResidentWindows* windows_ = nullptr;
