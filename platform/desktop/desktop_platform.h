@@ -25,6 +25,7 @@
 #include "platform/platform.h"
 #include "platform/qt/desktop_form.h"
 #include "platform/qt/form_registry.h"
+#include "platform/settings_store.h"
 
 namespace kelvo {
 
@@ -113,7 +114,7 @@ private:
     AppInfo app_;
     PowerWorker power_;
     SoundPlayer sound_;
-    IniStore ini_;
+    SettingsStore settings_;
     std::unique_ptr<TrayPictures> pictures_;
     std::unique_ptr<TrayArea> tray_;
     std::unique_ptr<HelpWindow> help_;
