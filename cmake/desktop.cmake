@@ -36,12 +36,9 @@ add_library(kelvo_desktop STATIC
   platform/desktop/tray_area.cpp
   platform/desktop/sni_item.cpp
   platform/desktop/sni_menu.cpp
-  platform/qt/menu_place.cpp
   platform/linux/single_instance.cpp
   platform/desktop/tray_pictures.cpp
   platform/desktop/x11_foreground.cpp
-  platform/qt/help_window.cpp
-  platform/qt/message_box.cpp
   platform/desktop/termination.cpp
   platform/desktop/frm_kelvo.cpp
   platform/desktop/desktop_forms.cpp
