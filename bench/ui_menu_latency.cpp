@@ -4,14 +4,11 @@
 // menu) and with one running. Beside them, in the same run, the floor: a
 // bare Qt Widgets program that pops up a menu of the same items as soon as
 // it starts, from its exec to the same map.
-//   ui_menu_latency KELVO-UI [ROUNDS]      (on an X display: bench/ui-latency)
+//   ui_menu_latency KELVO-UI FLOOR-PROGRAM [ROUNDS]   (bench/ui-latency)
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <QApplication>
-#include <QMenu>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -22,21 +19,11 @@
 
 #include "platform/desktop/ui_link.h"
 #include "platform/linux/event_loop.h"
-#include "platform/qt/qt_text.h"
 
 using namespace kelvo;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-int BareMenu(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QMenu menu;
-    for (const MenuEntry& e : kMenuEntries)
-        menu.addAction(Utf8(e.caption));
-    QTimer::singleShot(0, [&] { menu.popup(QPoint(100, 100)); });
-    return QApplication::exec();
-}
 
 // Waits, on the loop, for the server to map a popup (override-redirect)
 // window; the time it took from `start`, in milliseconds.
@@ -111,12 +98,11 @@ double MenuThroughLink(EventLoop& loop, MapWatch& maps, UiLink& link) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::string(argv[1]) == "--bare-menu") return BareMenu(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: ui_menu_latency KELVO-UI [ROUNDS]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: ui_menu_latency KELVO-UI FLOOR-PROGRAM [ROUNDS]\n");
         return 2;
     }
-    const int rounds = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 15;
+    const int rounds = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 15;
     EventLoop loop;
     MapWatch maps(loop);
     std::vector<double> floor, cold, warm;
@@ -125,7 +111,7 @@ int main(int argc, char** argv) {
         const Clock::time_point start = Clock::now();
         const pid_t bare = ::fork();
         if (bare == 0) {
-            ::execl("/proc/self/exe", argv[0], "--bare-menu", static_cast<char*>(nullptr));
+            ::execl(argv[2], argv[2], static_cast<char*>(nullptr));
             ::_exit(127);
         }
         floor.push_back(maps.WaitFrom(start));
