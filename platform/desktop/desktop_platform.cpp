@@ -147,10 +147,12 @@ int DesktopPlatform::MsgBox(std::string_view prompt, int style, std::string_view
 }
 
 void DesktopPlatform::LoadForm(FormId form) {
+    if (!Form(form)) alerts_.Loading(*this, form);
     if (forms_.Load(form) == FormRegistry::LoadResult::CannotMake) errors.Raise(err::kOutOfMemory);
 }
 
 void DesktopPlatform::ShowForm(FormId form, int modal) {
+    if (!Form(form)) alerts_.Loading(*this, form);
     if (!forms_.Show(form, modal != 0)) errors.Raise(err::kOutOfMemory);
 }
 
@@ -158,7 +160,11 @@ void DesktopPlatform::HideForm(FormId form) { forms_.Hide(form); }
 
 void DesktopPlatform::UnloadForm(FormId form) { UnloadWithReason(form, kUnloadReasonFormCode); }
 
-void DesktopPlatform::UnloadWithReason(FormId form, int reason) { forms_.Unload(form, reason); }
+void DesktopPlatform::UnloadWithReason(FormId form, int reason) {
+    if (!Form(form)) return;
+    forms_.Unload(form, reason);
+    if (!Form(form)) alerts_.Unloaded(*this, form);
+}
 
 bool DesktopPlatform::IsFormLoaded(FormId form) { return Form(form) != nullptr; }
 
