@@ -89,6 +89,9 @@ def main():
                                 stderr=subprocess.PIPE, env=reader_env(locale), timeout=60)
         if render.returncode != 0 or render.stderr.strip():
             problems.append("man in the %s locale warns: %s" % (locale, render.stderr.decode(errors="replace").strip()))
+            if "special character" in render.stderr.decode(errors="replace"):
+                problems.append("give each Japanese term with its English gloss: .JB TERM GLOSS [AFTER] "
+                                "(the macro at the top of man/kelvo.1)")
         shown = render.stdout.decode("utf-8", errors="replace")
         if locale == "C":
             odd = sorted(set(NON_ASCII.findall(shown)))
