@@ -136,3 +136,25 @@ TEST(UiOnScreen, KilledWithWindowsOpenTheNextWindowsOpen) {
     // Esc is Back: nothing saved.
     EXPECT_TRUE(r.platform.MemorySettings().empty());
 }
+
+// Help keeps the UI process while it is open; closed from its frame, it
+// lets the process go.
+TEST(UiOnScreen, TheHelpWindowKeepsTheProcessUntilTheUserClosesIt) {
+    const std::filesystem::path help =
+        std::filesystem::temp_directory_path() / ("kelvo-help-" + std::to_string(::getpid()) + ".html");
+    std::ofstream(help) << "<h1>Kelvo</h1><p>help</p>";
+    TestResident r(RealUi());
+    r.platform.link.ShowHelp(help.string(), "KELVO.HLP");
+    const pid_t ui = r.platform.link.UiProcess();
+    ASSERT_GT(ui, 0);
+    const std::string found = Shell("xdotool search --sync --onlyvisible --name '^Kelvo ヘルプ$' | head -n 1");
+    ASSERT_FALSE(found.empty());
+    // Longer than the idle time: still there.
+    bool waited = false;
+    r.loop.After(600ms, [&waited] { waited = true; });
+    r.RunUntil([&] { return waited; });
+    EXPECT_EQ(r.platform.link.UiProcess(), ui);
+    Keys(static_cast<HWND>(std::stoul(found)), "alt+F4");
+    ASSERT_TRUE(r.RunUntil([&] { return r.platform.link.UiProcess() == 0; }));
+    std::filesystem::remove(help);
+}
