@@ -60,6 +60,7 @@ def main():
         desk.start_openbox()
         trayer = desk.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
                              "--height", "22", "--SetDockType", "true", "--transparent", "false"], "trayer.log")
+        e2e.wait_for("the trayer panel", lambda: any('"panel" "trayer"' in w[2] for w in desk.windows()))
         home = os.path.join(work, "home")
         os.makedirs(os.path.join(home, "config"))
         with open(os.path.join(home, "config", os.path.basename(opts.kelvo) + ".ini"), "w") as f:
