@@ -72,3 +72,11 @@ add_test(NAME package_sound_libraries
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/package/sound_libraries_test.sh
                  $<TARGET_FILE:kelvo-sound-libraries> ${PROJECT_SOURCE_DIR}/platform/linux/sound_player.cpp)
 set_tests_properties(package_sound_libraries PROPERTIES LABELS package)
+
+# The StatusNotifierItem tray without a toolkit: its pure parts, and a probe
+# that shows two icons through it for the end-to-end runs.
+add_executable(kelvo_sni_tests ${desktop_tests_dir}/sni_tray_test.cpp)
+target_link_libraries(kelvo_sni_tests PRIVATE kelvo_sni GTest::gtest_main)
+gtest_discover_tests(kelvo_sni_tests DISCOVERY_TIMEOUT 30)
+add_executable(kelvo-sni-tray-probe ${desktop_tests_dir}/sni_tray_probe.cpp)
+target_link_libraries(kelvo-sni-tray-probe PRIVATE kelvo_sni kelvo_ico_decode kelvo_pictures_data)
