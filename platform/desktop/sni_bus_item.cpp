@@ -292,6 +292,19 @@ struct SniBusItem::Callbacks {
         return sd_bus_message_append(reply, "as", 0);  // IconThemePath
     }
 
+    // The root lists no objects: a host that looks for items on the bus by
+    // itself (the AppIndicator extension does, when its watcher starts)
+    // would add them in an order of its own, before they register in
+    // reading order.
+    static int Root(sd_bus_message* m, void*, sd_bus_error*) {
+        if (!sd_bus_message_is_method_call(m, "org.freedesktop.DBus.Introspectable", "Introspect")) return 0;
+        return sd_bus_reply_method_return(
+            m, "s",
+            "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection "
+            "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n"
+            "<node/>\n");
+    }
+
     static int Named(sd_bus_message* reply, void* userdata, sd_bus_error*) {
         SniBusItem& self = Self(userdata);
         self.named_ = !sd_bus_message_is_method_error(reply, nullptr);
@@ -381,6 +394,7 @@ bool SniBusItem::Open() {
     sd_bus_unref(bus);
     int r = sd_bus_add_object_vtable(bus_->Bus(), &itemSlot_, kSniItemPath, kItemInterface, kItemVtable, this);
     if (r >= 0) r = sd_bus_add_object_vtable(bus_->Bus(), &menuSlot_, kSniMenuPath, kMenuInterface, kMenuVtable, this);
+    if (r >= 0) r = sd_bus_add_object(bus_->Bus(), &rootSlot_, "/", C::Root, this);
     if (r >= 0) r = sd_bus_request_name_async(bus_->Bus(), nullptr, busName_.c_str(), 0, C::Named, this);
     bus_->Refresh();
     return r >= 0;

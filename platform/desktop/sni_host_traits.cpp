@@ -33,6 +33,7 @@ SniHostTraits SniHostTraitsOf(const std::string& program) {
         t.newestFirst = true;
         t.needsMenu = true;
         t.showsNoTips = true;
+        t.registerByPath = true;
     } else if (program == "kded5" || program == "plasmashell") {
         // Plasma's watcher runs in kded5; its tray draws icons at the
         // small-medium size.

@@ -23,6 +23,11 @@ struct SniHostTraits {
     bool needsMenu = false;
     // Shows no tips: the tip's text leads the exported menu instead.
     bool showsNoTips = false;
+    // Items are registered by their object path (the watcher takes the
+    // sender for the name): registered by a well-known name, the
+    // AppIndicator extension can lose an item in a race between its name
+    // watch and its first read of the item's properties.
+    bool registerByPath = false;
 };
 
 SniHostTraits SniHostTraitsOf(const std::string& program);

@@ -271,19 +271,20 @@ public:
             if (!icon->item->Named()) return;
             SniBusItem& item = *icon->item;
             sd_bus_message* call = nullptr;
-            const bool sent = sd_bus_message_new_method_call(item.Connection()->Bus(), &call, kWatcher, kWatcherPath,
-                                                             kWatcher, "RegisterStatusNotifierItem") >= 0 &&
-                              sd_bus_message_append(call, "s", item.BusName().c_str()) >= 0 &&
-                              CallAsync(*item.Connection(), call, kRegisterDeadlineUsec,
-                                        [this, generation](sd_bus_message*, const sd_bus_error* error) {
-                                            if (generation != generation_) return;
-                                            if (error) {
-                                                Unanswered(generation);
-                                                return;
-                                            }
-                                            if (!queue_.empty()) queue_.erase(queue_.begin());
-                                            RegisterNext(generation);
-                                        });
+            const bool sent =
+                sd_bus_message_new_method_call(item.Connection()->Bus(), &call, kWatcher, kWatcherPath, kWatcher,
+                                               "RegisterStatusNotifierItem") >= 0 &&
+                sd_bus_message_append(call, "s", traits_.registerByPath ? kSniItemPath : item.BusName().c_str()) >= 0 &&
+                CallAsync(*item.Connection(), call, kRegisterDeadlineUsec,
+                          [this, generation](sd_bus_message*, const sd_bus_error* error) {
+                              if (generation != generation_) return;
+                              if (error) {
+                                  Unanswered(generation);
+                                  return;
+                              }
+                              if (!queue_.empty()) queue_.erase(queue_.begin());
+                              RegisterNext(generation);
+                          });
             sd_bus_message_unref(call);
             if (!sent) Unanswered(generation);
             return;

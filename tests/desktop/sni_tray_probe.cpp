@@ -116,7 +116,9 @@ int main() {
             } else if (command == "picture" && (in >> id) && id >= 1 && id <= 2) {
                 std::string name;
                 in >> name;
-                icons[id].picture = Picture(name);
+                SniPicture picture = Picture(name);
+                if (picture.argb.empty()) continue;  // said on stderr; the icon keeps its picture
+                icons[id].picture = std::move(picture);
                 tray.Update(id, icons[id].picture, icons[id].tip);
             } else if (command == "tip" && (in >> id) && id >= 1 && id <= 2) {
                 std::string rest;

@@ -127,17 +127,18 @@ TEST(SniHostTraits, ByProgram) {
         const char* program;
         bool newestFirst, scalesDown, xfconf, needsMenu, noTips;
         int slot;
+        bool byPath;
     };
     const Case cases[] = {
-        {"panel-7-systray", true, true, true, false, false, 0},
-        {"xfce4-panel", true, true, true, false, false, 0},
-        {"panel-x-systray", false, false, false, false, false, 0},
-        {"lxqt-panel", false, true, false, false, false, 0},
-        {"waybar", false, true, false, false, false, 0},
-        {"gnome-shell", true, false, false, true, true, 0},
-        {"kded5", false, false, false, false, false, 22},
-        {"mate-panel", false, false, false, false, false, 0},
-        {"", false, false, false, false, false, 0},
+        {"panel-7-systray", true, true, true, false, false, 0, false},
+        {"xfce4-panel", true, true, true, false, false, 0, false},
+        {"panel-x-systray", false, false, false, false, false, 0, false},
+        {"lxqt-panel", false, true, false, false, false, 0, false},
+        {"waybar", false, true, false, false, false, 0, false},
+        {"gnome-shell", true, false, false, true, true, 0, true},
+        {"kded5", false, false, false, false, false, 22, false},
+        {"mate-panel", false, false, false, false, false, 0, false},
+        {"", false, false, false, false, false, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
@@ -148,6 +149,7 @@ TEST(SniHostTraits, ByProgram) {
         EXPECT_EQ(t.needsMenu, c.needsMenu);
         EXPECT_EQ(t.showsNoTips, c.noTips);
         EXPECT_EQ(t.slot, c.slot);
+        EXPECT_EQ(t.registerByPath, c.byPath);
     }
 }
 
