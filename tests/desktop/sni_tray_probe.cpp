@@ -6,7 +6,7 @@
 //   logging <0|1>                     what the check marks follow
 //   export <iconId> <0|1>             the host draws the menu
 //   remove <iconId> | quit
-// Prints "host 1|0", "press <iconId> primary|secondary|context <x> <y>
+// Prints "host 1|0", "logging", "export" (as each is done), "press <iconId> primary|secondary|context <x> <y>
 // <program>", "menu <mnuName>", "opening" and "ready" (after the icons were
 // added).
 #include <sys/signalfd.h>
@@ -113,6 +113,7 @@ int main() {
                 loop.Quit();
             } else if (command == "logging") {
                 in >> logging;
+                Say(std::string("logging ") + (logging ? "1" : "0"));
             } else if (command == "picture" && (in >> id) && id >= 1 && id <= 2) {
                 std::string name;
                 in >> name;
@@ -130,6 +131,7 @@ int main() {
                 int on = 0;
                 in >> on;
                 tray.ExportMenu(id, on != 0);
+                Say("export " + std::to_string(id) + " " + (on ? "1" : "0"));
             } else if (command == "remove" && (in >> id)) {
                 tray.Remove(id);
             } else if (!command.empty()) {

@@ -80,3 +80,8 @@ target_link_libraries(kelvo_sni_tests PRIVATE kelvo_sni GTest::gtest_main)
 gtest_discover_tests(kelvo_sni_tests DISCOVERY_TIMEOUT 30)
 add_executable(kelvo-sni-tray-probe ${desktop_tests_dir}/sni_tray_probe.cpp)
 target_link_libraries(kelvo-sni-tray-probe PRIVATE kelvo_sni kelvo_ico_decode kelvo_pictures_data)
+add_test(NAME desktop_sni_tray
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/sni_tray_end_to_end.py
+                 --probe $<TARGET_FILE:kelvo-sni-tray-probe>
+                 --header ${CMAKE_SOURCE_DIR}/tray/main_form_logic.h)
+set_tests_properties(desktop_sni_tray PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
