@@ -88,7 +88,7 @@ def captions(header):
     """kMenuEntries' names and captions, in menu order, from the header."""
     text = open(header, encoding="utf-8").read()
     body = text[text.index("kMenuEntries"):]
-    body = body[:body.index("}};")]
+    body = body[:body.index(";")]
     return re.findall(r'\{MenuItem::\w+, "(\w+)", "([^"]*)"\}', body)
 
 
