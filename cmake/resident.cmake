@@ -23,7 +23,9 @@ target_compile_definitions(kelvo_resident PRIVATE
   KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}")
 
 add_executable(kelvo-resident platform/desktop/resident_main.cpp)
-target_link_libraries(kelvo-resident PRIVATE kelvo_resident kelvo_command_line)
+target_link_libraries(kelvo-resident PRIVATE kelvo_resident kelvo_command_line kelvo_ui_link)
+# Its windows' program, built beside it where the resident finds it.
+add_dependencies(kelvo-resident kelvo-ui)
 add_custom_command(TARGET kelvo-resident POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
           ${CMAKE_CURRENT_SOURCE_DIR}/res/help/KELVO.HLP $<TARGET_FILE_DIR:kelvo-resident>/KELVO.HLP)

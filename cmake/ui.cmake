@@ -16,3 +16,11 @@ add_executable(kelvo-ui platform/qt/ui_main.cpp platform/qt/ui_server.cpp)
 target_link_libraries(kelvo-ui PRIVATE kelvo_dialogs kelvo_ui_protocol kelvo_ico_decode kelvo_pictures_data)
 target_compile_definitions(kelvo-ui PRIVATE QT_NO_CAST_FROM_ASCII)
 install(TARGETS kelvo-ui RUNTIME DESTINATION ${KELVO_UI_INSTALL_DIR})
+# Stripped as the programs in bin are, and its libraries in the package's
+# Depends.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KELVO_UI_INSTALL_DIR}/kelvo-ui\"
+    COMMAND_ERROR_IS_FATAL ANY)
+endif()")
+kelvo_package_depends_on(kelvo-ui)

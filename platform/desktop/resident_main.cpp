@@ -18,6 +18,7 @@
 #include "platform/desktop/resident_main_form.h"
 #include "platform/desktop/resident_platform.h"
 #include "platform/desktop/termination.h"
+#include "platform/desktop/ui_windows.h"
 #include "platform/desktop/x_connection.h"
 #include "platform/linux/event_loop.h"
 #include "platform/linux/single_instance.h"
@@ -89,8 +90,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Every window is the UI process's; it outlives the platform that uses it.
+    kelvo::UiWindows windows(loop);
     kelvo::ResidentPlatform platform(kelvo::LocaleCodePage(), loop, x.get());
     kelvo::Engine engine(platform);
+    windows.Link().Attach(engine);
+    platform.SetWindows(&windows);
     kelvo::FrmKelvoResident frmKelvo(engine, platform);
     platform.SetMainForm(&frmKelvo);
     if (x) {

@@ -182,11 +182,19 @@ void ResidentPlatform::WinHelpA(HWND, std::string_view helpFile, std::uint32_t c
 HWND ResidentPlatform::GetForegroundWindow() { return foreground_ ? foreground_->ActiveWindow() : 0; }
 
 void ResidentPlatform::SetForegroundWindow(HWND window) {
-    if (foreground_) foreground_->Activate(window);
+    if (foreground_) {
+        foreground_->Activate(window);
+    } else if (windows_) {
+        windows_->ActivateWindow(window);
+    }
 }
 
 void ResidentPlatform::BringWindowToTop(HWND window) {
-    if (foreground_) foreground_->Raise(window);
+    if (foreground_) {
+        foreground_->Raise(window);
+    } else if (windows_) {
+        windows_->RaiseWindow(window);
+    }
 }
 
 int ResidentPlatform::MsgBox(std::string_view prompt, int style, std::string_view title) {

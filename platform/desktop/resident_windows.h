@@ -21,6 +21,10 @@ public:
     virtual void UnloadForm(FormId form) = 0;
     virtual bool IsFormLoaded(FormId form) const = 0;
     virtual HWND FormHandle(FormId form) const = 0;
+    // When `window` is one of these forms', its process activates or raises
+    // it (all a session without X11 allows); false for any other window.
+    virtual bool ActivateWindow(HWND /*window*/) { return false; }
+    virtual bool RaiseWindow(HWND /*window*/) { return false; }
     virtual int MsgBox(std::string_view prompt, int style, std::string_view title) = 0;
     virtual void ShowHelp(const std::string& path, const std::string& name) = 0;
     virtual void QuitHelp() = 0;
