@@ -62,6 +62,7 @@ DesktopPlatform::DesktopPlatform(CodePage ansi, DesktopOptions options)
       }),
       sound_("Kelvo", options_.dataSearch),
       ini_(options_.settingsDirectory) {
+    ini_.onRefused = [](const std::string& message) { std::fprintf(stderr, "kelvo: %s\n", message.c_str()); };
     app_.exeName = ExecutableBaseName();
     app_.title = "Kelvo";
     app_.helpFile = "KELVO.HLP";

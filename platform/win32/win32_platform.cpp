@@ -111,7 +111,12 @@ Win32Platform::Win32Platform(CodePage ansi)
       exeDirectory_(FolderOf(ModulePath())),
       ansiMatches_((ansi == CodePage::Cp932) == (::GetACP() == 932) &&
                    (ansi == CodePage::Cp932 || ::GetACP() == CP_UTF8)),
-      ini_(SettingsDirectory()) {}
+      ini_(SettingsDirectory()) {
+    // No console to say it on: the user is told in a box of its own.
+    ini_.onRefused = [](const std::string& message) {
+        ::MessageBoxW(nullptr, Wide(message).c_str(), L"Kelvo", MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+    };
+}
 
 Win32Platform::~Win32Platform() = default;
 

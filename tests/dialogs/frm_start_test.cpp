@@ -1,5 +1,7 @@
 // frmStart and the two log menu items under Qt's offscreen platform, hosted
 // by a recording platform that answers the message boxes.
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -269,6 +271,28 @@ private slots:
         QCOMPARE(p.engine.state.LogActive, kTrue);
         QCOMPARE(p.engine.state.LogFile, Utf8(path));
         QCOMPARE(p.engine.state.LogMemo, std::string("テスト, \"1\""));
+    }
+
+    // A memo of several lines pasted from the clipboard: the box holds one
+    // line, each break a space, and the log's settings line stays one line.
+    void pastedLinesBecomeOneLine() {
+        DialogProgram p;
+        Prepare(p);
+        LogStartCommand(p.engine);
+        FrmStart& d = Dialog(p);
+        const QString path = LogPath("paste.log");
+        QFile::remove(path);
+        d.txtFile().setText(path);
+        QApplication::clipboard()->setText(QStringLiteral("line1\r\nline2\nline3"));
+        d.txtMemo().setFocus();
+        QTest::keyClick(&d.txtMemo(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&d.txtMemo(), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(&d.txtMemo(), QStringLiteral("!"));
+        QCOMPARE(d.txtMemo().text(), QStringLiteral("line1 line2 line3!"));
+        QTest::keyClick(&d.txtMemo(), Qt::Key_Return);
+        const QStringList lines = FileLines(path);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("\"line1 line2 line3!\",1,7,0"));
     }
 
     // A folder that does not exist, or no name at all: the failure message,

@@ -106,6 +106,19 @@ def find_picture(shot, art, area):
     return None
 
 
+def hold_clipboard(env, text):
+    """An X client that owns the CLIPBOARD selection with this text until it
+    is ended, as an editor the text was copied from would."""
+    holder = ("import sys, tkinter\n"
+              "root = tkinter.Tk()\nroot.withdraw()\n"
+              "root.clipboard_clear()\nroot.clipboard_append(sys.argv[1])\nroot.update()\n"
+              "print('held', flush=True)\nroot.mainloop()\n")
+    p = subprocess.Popen([sys.executable, "-c", holder, text], env=env, stdout=subprocess.PIPE)
+    if p.stdout.readline().strip() != b"held":
+        raise Failure("no clipboard holder")
+    return p
+
+
 def processes_named(name):
     """Pids of the processes whose command line names this run's program."""
     found = []
@@ -310,12 +323,19 @@ def main():
         if opts.shots:
             s.save(os.path.join(opts.shots, "windows-menu.png"), (WIDTH - 150, HEIGHT - 140, 150, 140), "200%")
 
-        # Logging from frmStart: Enter presses Start, Enter closes the message.
+        # Logging from frmStart: a memo of three lines pasted from the
+        # clipboard (Tab selects the memo, Ctrl+V replaces it), Enter presses
+        # Start, Enter closes the message.
         choose(0)
         focused("Kelvo・ﾛｸﾞ")
         if opts.shots:
             time.sleep(0.5)
             shot().save(os.path.join(opts.shots, "windows-start.png"), (260, 250, 280, 100), "200%")
+        procs.append(hold_clipboard(env, "line1\r\nline2\nline3"))
+        xdo("key", "Tab")
+        time.sleep(0.3)
+        xdo("key", "ctrl+v")
+        time.sleep(0.5)
         xdo("key", "Return")
         log_file = os.path.join(app, "KELVO.LOG")
         wait_for("KELVO.LOG", lambda: os.path.exists(log_file), timeout=5)
@@ -399,12 +419,14 @@ def main():
         lines = data.split(b"\r\n")
         if b"\r\r" in data or lines[-1] != b"" or any(b"\n" in line for line in lines):
             raise Failure("KELVO.LOG does not end each line with one CR LF: %r" % data[:200])
-        memo = "\"ログの１行目に出力\",1,7,0".encode("cp932")
         headings = "\"電源\",\"通算時間\",\"充電量\",\"放電率\"".encode("cp932")
-        if lines[0] != memo or lines[1] != headings or not lines[2].startswith(b'"DC",'):
+        # Wine may hand the clipboard's LF over as CR LF; either way each
+        # break is a space.
+        if (not re.fullmatch(rb'"line1 +line2 +line3",1,7,0', lines[0]) or lines[1] != headings or
+                not lines[2].startswith(b'"DC",')):
             raise Failure("KELVO.LOG starts %r" % lines[:3])
-        note("KELVO.LOG: the memo and headings in CP932, %d data lines, every line ended by CR LF." %
-             (len(lines) - 3))
+        note("KELVO.LOG: the pasted memo on one line (%r), the headings in CP932, %d data lines, every line "
+             "ended by CR LF." % (lines[0], len(lines) - 3))
 
         # Quit: the last item. The program ends and both icons go.
         rest = shot()
