@@ -29,6 +29,8 @@ target_include_directories(kelvo_power_worker PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
 add_library(kelvo_ico_decode STATIC platform/linux/ico_decode.cpp)
 target_include_directories(kelvo_ico_decode PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
+include(cmake/sni.cmake)
+
 add_library(kelvo_desktop STATIC
   platform/desktop/desktop_platform.cpp
   platform/desktop/tray_area.cpp

@@ -2,7 +2,7 @@
 # Sourced by scripts/run, scripts/test, scripts/package and scripts/windows-package:
 # kelvo_deps build|test|bench|package|windows|format
 kelvo_build_packages="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libpulse-dev libsndfile1-dev libx11-dev zlib1g-dev
+  qt6-base-dev libpulse-dev libsndfile1-dev libx11-dev libsystemd-dev zlib1g-dev
   nlohmann-json3-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-noto-cjk"
 kelvo_test_packages="xvfb xauth trayer openbox icewm xdotool x11-utils imagemagick
   tint2 xfce4-panel xfconf lxqt-panel sway waybar grim xwayland qt6-wayland dbus-x11 fonts-ipafont-gothic
