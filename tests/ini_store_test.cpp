@@ -4,6 +4,7 @@
 
 #include "engine_fixture.h"
 #include "platform/ini_store.h"
+#include "platform/os_files.h"
 
 namespace kelvo {
 namespace {
@@ -66,7 +67,8 @@ TEST(IniStoreFiles, WritesCreatesFoldersAndRefusesWhatItCannotRead) {
     const IniStore store(dir / "sub/deeper");
     EXPECT_TRUE(store.Write("kelvo", "BATTERY", "Step", "3"));
     EXPECT_EQ(store.Read("kelvo", "BATTERY", "Step"), "3");
-    EXPECT_EQ(ReadFile(store.PathFor("kelvo")), "[BATTERY]\nStep=3\n");
+    const std::string eol(os::NativeLineEnd());
+    EXPECT_EQ(ReadFile(store.PathFor("kelvo")), "[BATTERY]" + eol + "Step=3" + eol);
 
     // A file too large to be settings is neither read nor overwritten.
     std::vector<std::string> told;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/os_files.h"
+#include "platform/win32/message_box.h"
 #include "platform/win32/win32_text.h"
 #include "tray/tray_icons.h"
 
@@ -229,12 +230,23 @@ void Win32Platform::BringWindowToTop(kelvo::HWND window) {
     if (window != 0) ::BringWindowToTop(FromEngine(window));
 }
 
+::HWND Win32Platform::MessageBoxOwner() const {
+    // The form the user is in raised it; anything else is the main form's.
+    const ::HWND active = ::GetActiveWindow();
+    for (const Slot& slot : forms_)
+        if (slot.form && slot.form->Window() == active && ::IsWindowVisible(active)) return active;
+    const Win32Form* main = Form(FormId::frmKelvo);
+    return main != nullptr ? main->Window() : nullptr;
+}
+
 int Win32Platform::MsgBox(std::string_view prompt, int style, std::string_view title) {
-    // Modal for the whole program, as a toolkit message box is.
-    const UINT flags = static_cast<UINT>(style) | MB_TASKMODAL | MB_SETFOREGROUND;
-    if (AnsiMatches())
-        return ::MessageBoxA(nullptr, ToAnsi(prompt, ansiCodePage).c_str(), ToAnsi(title, ansiCodePage).c_str(), flags);
-    return ::MessageBoxW(nullptr, Wide(prompt).c_str(), Wide(title).c_str(), flags);
+    return ShowOwnedMessageBox(MessageBoxOwner(), [&](::HWND owner, UINT modal) {
+        const UINT flags = static_cast<UINT>(style) | modal;
+        if (AnsiMatches())
+            return ::MessageBoxA(owner, ToAnsi(prompt, ansiCodePage).c_str(), ToAnsi(title, ansiCodePage).c_str(),
+                                 flags);
+        return ::MessageBoxW(owner, Wide(prompt).c_str(), Wide(title).c_str(), flags);
+    });
 }
 
 void Win32Platform::LoadForm(FormId form) {

@@ -93,6 +93,7 @@ private:
     // both mean the same code page; otherwise the wide calls are used.
     bool AnsiMatches() const { return ansiMatches_; }
     void NoteSaveFailed(std::string_view app);
+    ::HWND MessageBoxOwner() const;
     void SendNotify(std::uint32_t message, const NOTIFYICONDATA& data);
 
     // The icons shown now, by uID: added again when the task bar comes back

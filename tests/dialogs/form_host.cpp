@@ -29,7 +29,7 @@ void FormHost::UnloadForm(FormId form) {
     forms.Unload(form, kUnloadReasonFormCode);
 }
 
-ScreenMetrics FormHost::Screen() { return realScreen ? PrimaryScreenMetrics() : screen; }
+ScreenMetrics FormHost::Screen() { return realScreen ? FormScreenMetrics() : screen; }
 
 int FormHost::MsgBox(std::string_view prompt, int style, std::string_view title) {
     if (duringMessageBox) duringMessageBox(std::string(prompt), style);

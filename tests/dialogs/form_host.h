@@ -29,7 +29,8 @@ public:
     // Runs inside every message box, before it is answered.
     std::function<void(const std::string& prompt, int style)> duringMessageBox;
 
-    // Screen(): the desktop's own primary screen instead of `screen`.
+    // Screen(): the desktop's own screen for the forms (the monitor of the
+    // anchor, else the primary one) instead of `screen`.
     bool realScreen = false;
 
     // Deletes the forms unloaded so far (the event loop would, later).

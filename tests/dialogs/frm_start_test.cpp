@@ -1,5 +1,6 @@
 // frmStart and the two log menu items under Qt's offscreen platform, hosted
 // by a recording platform that answers the message boxes.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -271,6 +272,26 @@ private slots:
         QCOMPARE(p.engine.state.LogActive, kTrue);
         QCOMPARE(p.engine.state.LogFile, Utf8(path));
         QCOMPARE(p.engine.state.LogMemo, std::string("テスト, \"1\""));
+    }
+
+    // The two boxes carry their labels' names for assistive technology.
+    void boxesAreNamedByTheirLabels() {
+        DialogProgram p;
+        LogStartCommand(p.engine);
+        FrmStart& d = Dialog(p);
+        struct Row {
+            QWidget* box;
+            QLabel* label;
+            const char* name;
+        } const rows[] = {{&d.txtFile(), &d.lblFile(), "ﾛｸﾞﾌｧｲﾙ"}, {&d.txtMemo(), &d.lblMemo(), "計測ﾒﾓ"}};
+        for (const Row& r : rows) {
+            QAccessibleInterface* box = QAccessible::queryAccessibleInterface(r.box);
+            QVERIFY(box);
+            QCOMPARE(box->text(QAccessible::Name), QString::fromUtf8(r.name));
+            const auto labelled = box->relations(QAccessible::Label);
+            QCOMPARE(labelled.size(), 1);
+            QCOMPARE(labelled[0].first->object(), static_cast<QObject*>(r.label));
+        }
     }
 
     // A memo of several lines pasted from the clipboard: the box holds one

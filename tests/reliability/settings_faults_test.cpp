@@ -16,8 +16,8 @@
 
 #include "core/status_text.h"
 #include "engine_fixture.h"
-#include "platform/ini_store.h"
 #include "isolation.h"
+#include "platform/ini_store.h"
 #include "settings/settings.h"
 
 namespace kelvo {

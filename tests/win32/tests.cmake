@@ -33,3 +33,9 @@ file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/kelvo-replay-under-wine
 add_test(NAME replay_cli_under_wine
          COMMAND ${CMAKE_SOURCE_DIR}/tests/replay_cli_test.sh ${CMAKE_CURRENT_BINARY_DIR}/kelvo-replay-under-wine
                  ${CMAKE_SOURCE_DIR})
+
+# The package's README.txt as Notepad reads it: the byte-order mark, CR LF
+# alone, and the text of docs/windows-readme.txt.
+add_test(NAME windows_readme
+         COMMAND ${Python3_EXECUTABLE} -c "import sys; b = open(sys.argv[1], 'rb').read(); s = open(sys.argv[2], 'rb').read(); assert b.startswith(b'\\xef\\xbb\\xbf'), 'no byte-order mark'; t = b[3:]; assert t.count(b'\\n') == t.count(b'\\r\\n') == t.count(b'\\r') > 0, 'line ends'; assert t.replace(b'\\r\\n', b'\\n') == s, 'text'"
+                 ${CMAKE_BINARY_DIR}/README.txt ${CMAKE_SOURCE_DIR}/docs/windows-readme.txt)

@@ -296,6 +296,19 @@ def main():
             raise Failure("a right press on the time icon opened something")
         note("Right press on the time icon: nothing opens.")
 
+        def visible_windows():
+            ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+            return [subprocess.run(["xdotool", "getwindowname", i], env=env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True).stdout.strip() for i in ids]
+
+        def close_menu():
+            # A press outside closes it (the keyboard may be elsewhere).
+            xdo("mousemove", 200, 200, "click", 1)
+            wait_for("the menu to close", lambda: not menu_open(), timeout=5, step=0.2)
+            # The tray takes the next press once the menu's loop has ended.
+            time.sleep(1.0)
+
         def open_menu():
             xdo("mousemove", centre[0], centre[1], "click", 1)
             return wait_for("the menu", menu_open, timeout=5, step=0.2)
@@ -323,19 +336,12 @@ def main():
         if opts.shots:
             s.save(os.path.join(opts.shots, "windows-menu.png"), (WIDTH - 150, HEIGHT - 140, 150, 140), "200%")
 
-        # Logging from frmStart: a memo of three lines pasted from the
-        # clipboard (Tab selects the memo, Ctrl+V replaces it), Enter presses
-        # Start, Enter closes the message.
+        # Logging from frmStart: Enter presses Start, Enter closes the message.
         choose(0)
         focused("Kelvo・ﾛｸﾞ")
         if opts.shots:
             time.sleep(0.5)
             shot().save(os.path.join(opts.shots, "windows-start.png"), (260, 250, 280, 100), "200%")
-        procs.append(hold_clipboard(env, "line1\r\nline2\nline3"))
-        xdo("key", "Tab")
-        time.sleep(0.3)
-        xdo("key", "ctrl+v")
-        time.sleep(0.5)
         xdo("key", "Return")
         log_file = os.path.join(app, "KELVO.LOG")
         wait_for("KELVO.LOG", lambda: os.path.exists(log_file), timeout=5)
@@ -376,6 +382,26 @@ def main():
         wait_for("the alert window to close", lambda: not alert_at_centre(shot()), timeout=5)
         note("Enter presses its button and it closes.")
 
+        # On AC power: the AC picture, and the level picture follows the
+        # percent with the next change of the tip.
+        write_battery(power, True, 28)
+        icons("img20_5", "imgACLine")
+        note("AC plugged in at 28 %: the tray shows img20_5 and imgACLine pixel for pixel.")
+
+        # On AC power no warning opens its window while these run; one that
+        # came with the estimate's later changes is closed first.
+        for _ in range(3):
+            alerts = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^残量"], env=env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+            if not alerts:
+                break
+            title = subprocess.run(["xdotool", "getwindowname", alerts[0]], env=env, stdout=subprocess.PIPE,
+                                   text=True).stdout.strip()
+            xdo("windowfocus", alerts[0])
+            focused(title)
+            xdo("key", "Return")
+            time.sleep(1.0)
+
         # frmConfig: Alt+S into the step group, Right to 3 %, Enter saves.
         xdo("mousemove", 200, 200)
         time.sleep(0.5)
@@ -406,11 +432,90 @@ def main():
         note("条件設定, Alt+S, Right, Enter: %s.ini holds Step=3 and the other four keys, the key that "
              "was there kept in its place." % name)
 
-        # On AC power: the AC picture, and the level picture follows the
-        # percent with the next change of the tip.
-        write_battery(power, True, 28)
-        icons("img20_5", "imgACLine")
-        note("AC plugged in at 28 %: the tray shows img20_5 and imgACLine pixel for pixel.")
+        # A second start in the same session says so and exits; the tray
+        # keeps one pair of icons.
+        second = subprocess.Popen([opts.wine_run, name + ".exe"], env=env, cwd=app, stdout=log,
+                                  stderr=subprocess.STDOUT)
+        procs.append(second)
+        # Its box is a window of its own on the X display, outside wine's
+        # desktop, and with no window manager it gets the keyboard only
+        # when given it.
+        def second_box():
+            if second.poll() is not None:
+                raise Failure("a second start ended (%s) without its message box" % second.returncode)
+            return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kelvo$"], env=env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+        try:
+            box = wait_for("the second start's message box", second_box, timeout=30, step=0.25)
+        except Failure as e:
+            raise Failure("%s; windows: %s" % (e, visible_windows()))
+        xdo("windowfocus", box[0])
+        focused("Kelvo")
+        xdo("key", "Return")
+        try:
+            status = second.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure("a second start is still running")
+        if status != 1:
+            raise Failure("a second start ended with %s, not 1" % status)
+        note("A second start says so in a message box and exits (1).")
+
+        # A double click: the first press opens the menu above the pointer,
+        # the second chooses nothing (under wine it lands on the task bar,
+        # which closes the menu).
+        xdo("mousemove", centre[0], centre[1], "click", "--repeat", 2, "--delay", 120, 1)
+        time.sleep(2.0)
+        opened = [n for n in visible_windows() if n in ("Kelvo", "Kelvo・ﾛｸﾞ", "Kelvo設定", "Kelvo ヘルプ")]
+        if not processes_named(name) or opened:
+            raise Failure("a double click on the time icon chose an item of the menu (%s)" %
+                          (opened or "the program ended"))
+        if menu_open():
+            close_menu()
+        note("Double click on the time icon: nothing is chosen, the program runs on.")
+
+        # The log again: ログ中止 (OK), then ログ開始 with a name in a folder
+        # that does not exist, then the right name and a memo of three lines
+        # pasted from the clipboard (Tab selects the memo, Ctrl+V replaces it).
+        xdo("mousemove", 200, 200)
+        time.sleep(1.0)
+        rest = shot()
+        open_menu()
+        choose(1)
+        focused("Kelvo")
+        xdo("key", "Return")
+        time.sleep(1.0)
+        open_menu()
+        choose(0)
+        focused("Kelvo・ﾛｸﾞ")
+        # A name in a folder that does not exist: the failure message is
+        # owned by frmStart and modal to the program (a press on the icon
+        # only brings it to the front), and frmStart has the keyboard again
+        # once it is closed.
+        xdo("type", "--delay", 50, "nofolder/k.log")
+        xdo("key", "Return")
+        focused("Kelvo")
+        xdo("mousemove", centre[0], centre[1], "click", 1)
+        time.sleep(1.5)
+        if menu_open():
+            raise Failure("the menu opened while a message box was up")
+        focused("Kelvo")
+        xdo("key", "Return")
+        focused("Kelvo・ﾛｸﾞ")
+        note("ログファイルが開けません: the tray icon only brings the box to the front; after Enter the "
+             "keyboard is back in frmStart.")
+        xdo("key", "End", "shift+Home")
+        xdo("type", "--delay", 50, "KELVO.LOG")
+        procs.append(hold_clipboard(env, "line1\r\nline2\nline3"))
+        xdo("key", "Tab")
+        time.sleep(0.3)
+        xdo("key", "ctrl+v")
+        time.sleep(0.5)
+        xdo("key", "Return")
+        wait_for("the log restarted", lambda: open(log_file, "rb").read().startswith(b'"line1'), timeout=5)
+        focused("Kelvo")
+        xdo("key", "Return")
+        note("ログ中止 and ログ開始 again with the pasted memo.")
+
         write_battery(power, True, 95)
         icons("img90_5", "imgACLine")
         note("Charged to 95 % on AC: img90_5 and imgACLine.")
@@ -422,8 +527,8 @@ def main():
         headings = "\"電源\",\"通算時間\",\"充電量\",\"放電率\"".encode("cp932")
         # Wine may hand the clipboard's LF over as CR LF; either way each
         # break is a space.
-        if (not re.fullmatch(rb'"line1 +line2 +line3",1,7,0', lines[0]) or lines[1] != headings or
-                not lines[2].startswith(b'"DC",')):
+        if (not re.fullmatch(rb'"line1 +line2 +line3",3,7,0', lines[0]) or lines[1] != headings or
+                not lines[2].startswith(b'"AC",')):
             raise Failure("KELVO.LOG starts %r" % lines[:3])
         note("KELVO.LOG: the pasted memo on one line (%r), the headings in CP932, %d data lines, every line "
              "ended by CR LF." % (lines[0], len(lines) - 3))
