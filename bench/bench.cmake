@@ -27,3 +27,12 @@ if(NOT WIN32)
   add_executable(kelvo-sni-tray-floor bench/sni_tray_floor.c)
   target_link_libraries(kelvo-sni-tray-floor PRIVATE PkgConfig::KELVO_BENCH_SDBUS)
 endif()
+
+# The menu's latency through the UI process (bench/ui-latency runs it).
+if(KELVO_DESKTOP)
+  add_executable(kelvo_ui_menu_latency bench/ui_menu_latency.cpp)
+  target_link_libraries(kelvo_ui_menu_latency PRIVATE kelvo_ui_link X11::X11)
+  add_executable(kelvo_ui_menu_floor bench/ui_menu_floor.cpp)
+  target_link_libraries(kelvo_ui_menu_floor PRIVATE kelvo_dialog_logic Qt6::Widgets)
+  add_dependencies(kelvo_ui_menu_latency kelvo-ui kelvo_ui_menu_floor)
+endif()

@@ -95,6 +95,11 @@ public:
     // The X window id of the form's window (what the foreground calls take),
     // 0 while it has none. Without X11, a number of our own per form.
     HWND FormHandle(FormId form) const;
+    // When `window` is one of these forms' windows, the UI process activates
+    // or raises it itself (all a Wayland session allows) and these return
+    // true; the caller's own foreground calls may follow on X11.
+    bool ActivateWindow(HWND window);
+    bool RaiseWindow(HWND window);
 
     // Modal for the caller, not for the program: the loop runs on (ticks,
     // alert windows, the menu) until the box is answered. Texts in UTF-8.

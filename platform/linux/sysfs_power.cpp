@@ -327,6 +327,7 @@ bool SysfsPower::DrainInotify() {
 bool SysfsPower::LayoutChanged() {
     if (!listed_) return true;
     if (MonotonicSeconds() - listedAt_ >= options_.relistSeconds) return true;
+    if (!options_.pollForChanges && !changesNoted_.exchange(false, std::memory_order_relaxed)) return false;
     pollfd fds[2] = {{ueventFd_, POLLIN, 0}, {inotifyFd_, POLLIN, 0}};
     if (ueventFd_ < 0 && inotifyFd_ < 0) return false;
     if (::poll(fds, 2, 0) <= 0) return false;

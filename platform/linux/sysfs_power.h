@@ -35,6 +35,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,6 +58,10 @@ public:
         int ueventSocket = kKernelUevents;
         // The safety net: the folder is listed again this often.
         double relistSeconds = 60;
+        // Whether each reading looks at the uevent socket and the inotify
+        // watch itself (one poll a reading), or leaves that to the caller's
+        // event loop, which calls NoteChanges when either can be read.
+        bool pollForChanges = true;
     };
     static constexpr int kKernelUevents = -1;
     static constexpr int kNoUevents = -2;
@@ -73,6 +78,11 @@ public:
     // to their "unknown" values (BatteryFlag follows the level).
     void Read(SYSTEM_POWER_STATUS& status);
 
+    // The descriptors that say the folder may have changed (-1: none), for
+    // a caller that watches them; they change when the folder is listed.
+    std::array<int, 2> ChangeDescriptors() const { return {ueventFd_, inotifyFd_}; }
+    // From any thread: one of them can be read; the next reading looks.
+    void NoteChanges() { changesNoted_.store(true, std::memory_order_relaxed); }
     // One reading from a fresh listing, with every decision written out a
     // line at a time: each supply found, the attributes read and why it
     // was counted, left out or combined. For bug reports; a plain Read
@@ -148,6 +158,7 @@ private:
     int ueventFd_ = -1;
     int inotifyFd_ = -1;
     bool listed_ = false;
+    std::atomic<bool> changesNoted_{false};
     bool staleRead_ = false;  // a healthy attribute failed in this reading
     bool unread_ = false;     // the last ReadText found no attribute or could not read it
     double listedAt_ = 0;

@@ -23,6 +23,20 @@ MessageBoxLook LookOfStyle(int style) {
 }
 
 int ShowMessageBox(const QString& prompt, int style, const QString& title, const QIcon& windowIcon) {
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(prompt, style, title, windowIcon);
+    box->exec();
+    return ButtonPressed(*box);
+}
+
+int ButtonPressed(const QMessageBox& box) {
+    const QAbstractButton* clicked = box.clickedButton();
+    return clicked != nullptr && box.buttonRole(const_cast<QAbstractButton*>(clicked)) == QMessageBox::RejectRole
+               ? IDCANCEL
+               : IDOK;
+}
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const QString& prompt, int style, const QString& title,
+                                            const QIcon& windowIcon) {
     const MessageBoxLook look = LookOfStyle(style);
     // A carriage return alone breaks the line, as it does on the original
     // desktop.
@@ -30,11 +44,13 @@ int ShowMessageBox(const QString& prompt, int style, const QString& title, const
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar(u'\r'), QChar(u'\n'));
     // A title bar with a close box and nothing else: a box that could be
     // minimised would leave the program waiting on something out of sight.
-    QMessageBox box(static_cast<QMessageBox::Icon>(look.icon), title, text, QMessageBox::NoButton, nullptr,
-                    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto made = std::make_unique<QMessageBox>(
+        static_cast<QMessageBox::Icon>(look.icon), title, text, QMessageBox::NoButton, nullptr,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QMessageBox& box = *made;
     box.setWindowIcon(windowIcon);
     // The dialogs' font, not the toolkit's own.
-    box.setFont(FormFont(PrimaryScreenMetrics()));
+    box.setFont(FormFont(FormScreenMetrics()));
     PrepareFixedFrame(box, /*closeBox=*/true);
     // Plain text: the prompt is shown as it is, line breaks included.
     box.setTextFormat(Qt::PlainText);
@@ -43,8 +59,7 @@ int ShowMessageBox(const QString& prompt, int style, const QString& title, const
     if (look.okCancel) cancel = box.addButton(QString::fromUtf8("キャンセル"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel ? static_cast<QAbstractButton*>(cancel) : ok);
-    box.exec();
-    return box.clickedButton() == cancel && cancel ? IDCANCEL : IDOK;
+    return made;
 }
 
 }  // namespace kelvo

@@ -55,6 +55,7 @@ void RecordingPlatform::SetForegroundWindow(HWND window) {
 void RecordingPlatform::BringWindowToTop(HWND window) { calls.emplace_back("top " + std::to_string(window)); }
 
 int RecordingPlatform::MsgBox(std::string_view prompt, int style, std::string_view title) {
+    if (duringMessageBox) duringMessageBox(std::string(prompt), style);
     int answer = IDOK;
     if (!answers_.empty()) {
         answer = answers_.front();
@@ -108,10 +109,7 @@ std::string RecordingPlatform::SettingKey(std::string_view app, std::string_view
 
 std::string RecordingPlatform::GetSetting(std::string_view app, std::string_view section, std::string_view key,
                                           std::string_view absent) {
-    if (ini_) {
-        const auto value = ini_->Read(app, section, key);
-        return value ? *value : std::string(absent);
-    }
+    if (ini_) return ini_->Get(app, section, key, absent);
     const auto it = memorySettings_.find(SettingKey(app, section, key));
     return it != memorySettings_.end() ? it->second : std::string(absent);
 }
@@ -120,15 +118,11 @@ void RecordingPlatform::SaveSetting(std::string_view app, std::string_view secti
                                     std::string_view value) {
     calls.emplace_back("save " + std::string(key) + "=" + std::string(value));
     if (ini_) {
-        if (!ini_->Write(app, section, key, value)) errors.Raise(err::kPermissionDenied);
+        ini_->Save(app, section, key, value);
         return;
     }
     memorySettings_[SettingKey(app, section, key)] = std::string(value);
 }
-
-}  // namespace kelvo
-
-namespace kelvo {
 
 void RecordingPlatform::SaveSettingGroup(std::string_view app, std::string_view section,
                                          std::span<const IniEntry> entries) {
@@ -138,7 +132,7 @@ void RecordingPlatform::SaveSettingGroup(std::string_view app, std::string_view 
     }
     for (const IniEntry& e : entries)
         calls.emplace_back("save " + std::string(e.key) + "=" + std::string(e.value));
-    if (!ini_->Write(app, section, entries)) errors.Raise(err::kPermissionDenied);
+    ini_->Save(app, section, entries);
 }
 
 }  // namespace kelvo

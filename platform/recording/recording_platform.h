@@ -5,13 +5,14 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/ini_store.h"
 #include "platform/platform.h"
+#include "platform/settings_store.h"
 
 namespace kelvo {
 
@@ -44,9 +45,12 @@ public:
 
     // Answers for the next message boxes, in order; 1 (OK) when none is left.
     void QueueAnswer(int button) { answers_.push_back(button); }
+    // Runs inside every message box, before it is answered: a test sees the
+    // world as the user would while the box is up.
+    std::function<void(const std::string& prompt, int style)> duringMessageBox;
 
     // Settings: in memory unless backed by an INI folder.
-    void UseIniStore(std::string directory) { ini_.emplace(std::move(directory)); }
+    void UseIniStore(std::string directory) { ini_.emplace(std::move(directory), errors); }
     std::map<std::string, std::string>& MemorySettings() { return memorySettings_; }
 
     // Forgets the recorded calls (the state of forms and inputs stays).
@@ -106,7 +110,7 @@ private:
     float clock_ = 0;
     std::deque<int> answers_;
     std::array<bool, kFormCount> loaded_{};
-    std::optional<IniStore> ini_;
+    std::optional<SettingsStore> ini_;
     std::map<std::string, std::string> memorySettings_;
 };
 

@@ -91,6 +91,9 @@ std::string SettingsDirectory() {
     return std::string(appData) + "\\Kelvo";
 }
 
+// No console here: the debugger's output is where a developer looks.
+void TellTheDebugger(const std::string& message) { ::OutputDebugStringA((message + "\n").c_str()); }
+
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = os::LastPathSeparator(path);
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -112,11 +115,12 @@ Win32Platform::Win32Platform(CodePage ansi)
       exeDirectory_(FolderOf(ModulePath())),
       ansiMatches_((ansi == CodePage::Cp932) == (::GetACP() == 932) &&
                    (ansi == CodePage::Cp932 || ::GetACP() == CP_UTF8)),
-      ini_(SettingsDirectory()) {
-    // No console to say it on: the user is told in a box of its own.
-    ini_.onRefused = [](const std::string& message) {
+      settings_(SettingsDirectory(), errors, TellTheDebugger) {
+    // A file refused as too big: the user is told in a box of its own, as
+    // there is no console to say it on.
+    settings_.TellRefusalBy([](const std::string& message) {
         ::MessageBoxW(nullptr, Wide(message).c_str(), L"Kelvo", MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
-    };
+    });
 }
 
 Win32Platform::~Win32Platform() = default;
@@ -330,23 +334,17 @@ void Win32Platform::SessionEnding() {
 
 std::string Win32Platform::GetSetting(std::string_view app, std::string_view section, std::string_view key,
                                       std::string_view absent) {
-    return ini_.Read(app, section, key).value_or(std::string(absent));
+    return settings_.Get(app, section, key, absent);
 }
 
 void Win32Platform::SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                                 std::string_view value) {
-    if (!ini_.Write(app, section, key, value)) NoteSaveFailed(app);
+    settings_.Save(app, section, key, value);
 }
 
 void Win32Platform::SaveSettingGroup(std::string_view app, std::string_view section,
                                      std::span<const IniEntry> entries) {
-    if (!ini_.Write(app, section, entries)) NoteSaveFailed(app);
-}
-
-void Win32Platform::NoteSaveFailed(std::string_view app) {
-    errors.Raise(err::kPermissionDenied);
-    // No console here: the debugger's output is where a developer looks.
-    ::OutputDebugStringA(("kelvo: the settings could not be saved to " + ini_.PathFor(app) + "\n").c_str());
+    settings_.Save(app, section, entries);
 }
 
 int Win32Platform::Run() {

@@ -447,7 +447,7 @@ private slots:
                 QCOMPARE(box->text(), QString::fromUtf8("ログを終了します\n二行目"));
                 QCOMPARE(box->buttons().size(), 2);
                 // The dialogs' font, and no minimise or maximise button.
-                const QFont dialogs = FormFont(PrimaryScreenMetrics());
+                const QFont dialogs = FormFont(FormScreenMetrics());
                 auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
                 QVERIFY(label);
                 QCOMPARE(label->font().family(), dialogs.family());

@@ -182,8 +182,7 @@ class Run:
         r, w = os.pipe()
         self.desk.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % w], log, pass_fds=(w,))
         os.close(w)
-        with os.fdopen(r) as f:
-            address = f.readline().strip()
+        address = e2e.first_line(r, "the session bus's address")
         if not address:
             raise e2e.Failure("dbus-daemon gave no address")
         return address
@@ -326,7 +325,7 @@ class Run:
 
         # The host restarts.
         started.terminate()
-        started.wait()
+        e2e.ended(started, "the host after SIGTERM")
         time.sleep(1.0)
         started = desk.spawn(host.command, "host-2.log")
         found = self.wait_icons("both icons after the host restarted")

@@ -10,6 +10,7 @@
 
 #include "form_host.h"
 #include "platform/qt/alert_window.h"
+#include "warn/alert_placement.h"
 #include "warn/warnings.h"
 
 using namespace kelvo;
@@ -62,8 +63,8 @@ private slots:
         QCOMPARE(w.objectName(), QString::fromLatin1(FormName(FormId(form))));
         QCOMPARE(w.windowTitle(), title);
         QVERIFY(w.isVisible());
-        // Client area 2175 × 735, fixed.
-        QCOMPARE(w.size(), QSize(Px(2175, tpp), Px(735, tpp)));
+        // The client area of warn/alert_placement.h, fixed.
+        QCOMPARE(w.size(), QSize(Px(kAlertClientWidth, tpp), Px(kAlertClientHeight, tpp)));
         QCOMPARE(w.minimumSize(), w.maximumSize());
         // A title with a close box, nothing to minimise or maximise.
         const Qt::WindowFlags flags = w.windowFlags();
@@ -76,7 +77,8 @@ private slots:
         QPushButton& ok = a.cmdOK();
         QCOMPARE(ok.objectName(), QStringLiteral("cmdOK"));
         QCOMPARE(ok.text(), text);
-        QCOMPARE(ok.geometry(), QRect(Px(120, tpp), Px(120, tpp), Px(1935, tpp), Px(495, tpp)));
+        QCOMPARE(ok.geometry(), QRect(Px(kAlertButton.left, tpp), Px(kAlertButton.top, tpp),
+                                      Px(kAlertButton.width, tpp), Px(kAlertButton.height, tpp)));
         QVERIFY(ok.isDefault());
         QVERIFY(QFontMetrics(ok.font()).horizontalAdvance(text) < ok.width());
         QCOMPARE(w.findChildren<QPushButton*>().size(), 1);
@@ -90,7 +92,7 @@ private slots:
         p.host.foreground = 0x4242;
         p.host.ClearRecords();
         p.host.LoadForm(FormId::frm15min);
-        QCOMPARE(Alert(p, FormId::frm15min).PrevWindow(), HWND(0x4242));
+        QCOMPARE(p.host.alerts.PrevWindow(FormId::frm15min), HWND(0x4242));
         QCOMPARE(p.host.calls, (std::vector<std::string>{"load frm15min", "show frm15min"}));
     }
 
@@ -207,7 +209,7 @@ private slots:
         QCOMPARE(p.host.calls, (std::vector<std::string>{"load frm30min"}));
         QCOMPARE(&Alert(p, FormId::frm30min), first);
         QCOMPARE(p.host.Loads(FormId::frm30min), 1);
-        QCOMPARE(first->PrevWindow(), HWND(0x11));
+        QCOMPARE(p.host.alerts.PrevWindow(FormId::frm30min), HWND(0x11));
         QCOMPARE(first->Window().pos(), at);
     }
 
@@ -220,7 +222,7 @@ private slots:
         p.host.foreground = 0x33;
         p.host.LoadForm(FormId::frm15min);
         QCOMPARE(p.host.Loads(FormId::frm15min), 2);
-        QCOMPARE(Alert(p, FormId::frm15min).PrevWindow(), HWND(0x33));
+        QCOMPARE(p.host.alerts.PrevWindow(FormId::frm15min), HWND(0x33));
         QVERIFY(Alert(p, FormId::frm15min).Window().isVisible());
     }
 
@@ -234,7 +236,7 @@ private slots:
         const HWND h30 = p.host.FormHandle(FormId::frm30min);
         QCOMPARE(p.host.foreground, h30);
         p.host.LoadForm(FormId::frm15min);
-        QCOMPARE(Alert(p, FormId::frm15min).PrevWindow(), h30);
+        QCOMPARE(p.host.alerts.PrevWindow(FormId::frm15min), h30);
         p.host.ClearRecords();
         QTest::mouseClick(&Alert(p, FormId::frm15min).cmdOK(), Qt::LeftButton);
         QCOMPARE(p.host.calls, (std::vector<std::string>{"unload frm15min", Foreground(h30)}));

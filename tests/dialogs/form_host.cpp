@@ -11,11 +11,13 @@ FormHost::FormHost() : RecordingPlatform(CodePage::Utf8) {}
 
 void FormHost::LoadForm(FormId form) {
     RecordingPlatform::LoadForm(form);
+    if (!Form(form)) alerts.Loading(*this, form);
     if (forms.Load(form) == FormRegistry::LoadResult::CannotMake) errors.Raise(err::kOutOfMemory);
 }
 
 void FormHost::ShowForm(FormId form, int modal) {
     RecordingPlatform::ShowForm(form, modal);
+    if (!Form(form)) alerts.Loading(*this, form);
     if (!forms.Show(form, modal != 0)) errors.Raise(err::kOutOfMemory);
 }
 
@@ -26,18 +28,15 @@ void FormHost::HideForm(FormId form) {
 
 void FormHost::UnloadForm(FormId form) {
     RecordingPlatform::UnloadForm(form);
+    if (!Form(form)) return;
     forms.Unload(form, kUnloadReasonFormCode);
+    if (!Form(form)) alerts.Unloaded(*this, form);
 }
 
 ScreenMetrics FormHost::Screen() { return realScreen ? FormScreenMetrics() : screen; }
 
-int FormHost::MsgBox(std::string_view prompt, int style, std::string_view title) {
-    if (duringMessageBox) duringMessageBox(std::string(prompt), style);
-    return RecordingPlatform::MsgBox(prompt, style, title);
-}
-
 DialogProgram::DialogProgram() {
-    RegisterDialogForms(engine,
+    RegisterDialogForms(actions,
                         [this](FormId form, FormFactory factory) { host.RegisterForm(form, std::move(factory)); });
     InitMonitor(engine);
 }

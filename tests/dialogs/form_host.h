@@ -1,13 +1,14 @@
 // A recording platform that hosts the real forms in the desktop's own form
 // registry: the calls are recorded, the forms made, loaded, shown and
 // unloaded by the code users run. Message boxes are answered from the
-// recording platform's queue, never shown; a hook runs inside each one.
+// recording platform's queue, never shown.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "core/monitor.h"
+#include "platform/form_actions.h"
 #include "platform/qt/form_registry.h"
 #include "platform/recording/recording_platform.h"
 
@@ -42,15 +43,18 @@ public:
     void UnloadForm(FormId form) override;
     bool IsFormLoaded(FormId form) override { return Form(form) != nullptr; }
     ScreenMetrics Screen() override;
-    int MsgBox(std::string_view prompt, int style, std::string_view title) override;
 
     FormRegistry forms;
+    // The alert windows' foreground, taken and handed back as they load
+    // and unload.
+    AlertForegrounds alerts;
 };
 
 // A host, an engine on it, and every dialog form registered.
 struct DialogProgram {
     FormHost host;
     Engine engine{host};
+    EngineFormActions actions{engine};
     DialogProgram();
 };
 
