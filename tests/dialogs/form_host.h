@@ -27,9 +27,6 @@ public:
     // How often each form's Load ran.
     int Loads(FormId form) const { return forms.Loads(form); }
 
-    // Runs inside every message box, before it is answered.
-    std::function<void(const std::string& prompt, int style)> duringMessageBox;
-
     // Screen(): the desktop's own screen for the forms (the monitor of the
     // anchor, else the primary one) instead of `screen`.
     bool realScreen = false;
