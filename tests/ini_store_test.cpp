@@ -112,7 +112,9 @@ TEST(SettingsStore, AbsentValuesFailedSavesAndWhatIsTold) {
     store.Save("kelvo", "BATTERY", both);
     EXPECT_EQ(errors.Number, err::kFileNotFound);
     EXPECT_EQ(store.Get("kelvo", "battery", "step", "1"), "3");
-    EXPECT_EQ(ReadFile(store.Ini().PathFor("kelvo")), "[BATTERY]\nStep=3\nCount=5\nTalk=True\n");
+    const std::string eol(os::NativeLineEnd());
+    EXPECT_EQ(ReadFile(store.Ini().PathFor("kelvo")),
+              "[BATTERY]" + eol + "Step=3" + eol + "Count=5" + eol + "Talk=True" + eol);
     EXPECT_TRUE(told.empty());
 
     // A folder where the file would be: neither call writes.

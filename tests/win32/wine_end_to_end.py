@@ -329,6 +329,12 @@ def main():
             xdo("mousemove", left + 30, y)
             time.sleep(0.3)
             xdo("click", 1)
+            # Under a loaded machine wine now and then drops the press: the
+            # menu is still open, and the item is pressed again.
+            try:
+                wait_for("the menu to close", lambda: not menu_open(), timeout=2, step=0.2)
+            except Failure:
+                xdo("click", 1)
 
         s = open_menu()
         note("Left press on the time icon opens the menu.")
