@@ -5,6 +5,7 @@ set(ui_tests_dir ${CMAKE_CURRENT_LIST_DIR})
 
 add_executable(kelvo_ui_protocol_tests ${ui_tests_dir}/ui_protocol_test.cpp)
 target_link_libraries(kelvo_ui_protocol_tests PRIVATE kelvo_ui_protocol GTest::gtest_main)
+target_compile_definitions(kelvo_ui_protocol_tests PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(kelvo_ui_protocol_tests DISCOVERY_TIMEOUT 30)
 
 add_executable(kelvo_ui_link_tests ${ui_tests_dir}/ui_link_test.cpp)
