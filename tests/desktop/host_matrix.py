@@ -279,8 +279,11 @@ def named_below(run, comm):
 TRAYER = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "22",
           "--SetDockType", "true", "--transparent", "false"]
 
-GNOME_ORDER = ("the AppIndicator extension adds each item to the panel's right box at index 0 of its "
-               "indicators, so the item registered last reads first")
+GNOME_PLACEHOLDER = ("the AppIndicator extension shows an item it could not load an icon for as \"•••\", and "
+                     "treats an item whose Menu is /NO_DBUSMENU as not ready")
+GNOME_TIPS = "the AppIndicator extension shows no tooltips"
+GNOME_MENU = ("the AppIndicator extension sends Activate on a double click only once an item has answered one; "
+              "a single left press opens the item's exported menu, and the program exports none on X11")
 
 HOSTS = [
     Host("trayer", "trayer", TRAYER, "XEmbed", ["trayer"]),
@@ -292,7 +295,8 @@ HOSTS = [
     Host("lxqt", "lxqt-panel, SNI only", ["lxqt-panel"], "SNI", ["lxqt-panel"], setup=lxqt_setup),
     Host("gnome", "GNOME Shell 43 + AppIndicator", gnome_start, "SNI", ["gnome-shell", "gsettings", "gdbus"],
          setup=gnome_setup, wm=True, system_bus=True,
-         expected={"order": GNOME_ORDER}),
+         expected={"icons": GNOME_PLACEHOLDER, "tip": GNOME_TIPS, "menu": GNOME_MENU,
+                   "host restarts": GNOME_PLACEHOLDER, "quit": GNOME_MENU}),
     Host("plasma", "Plasma 5.27", plasma_start, "SNI", ["plasmashell", "kded5", "gdbus"],
          expected={"crisp": "plasmashell draws every item at its panel's icon size, smoothing a 16 px "
                             "pixmap up"}),
@@ -566,8 +570,23 @@ class Run:
         time.sleep(1.0)
         self.start_host(log)
 
-    def shot_name(self):
-        return self.host.id + ".png"
+    def picture(self, found):
+        """A picture of the host's bar around the icons found (or of the
+        top of the screen), at twice the size, for --shots."""
+        if not self.opts.shots:
+            return
+        shot = e2e.Screen(self.desk.env)
+        width, height = 200, 40
+        if found:
+            left = min(x for (x, _, _) in found.values())
+            top = min(y for (_, y, _) in found.values())
+            x0 = max(0, min(left - 80, shot.width - width))
+            y0 = max(0, min(top - 12, shot.height - height))
+        else:
+            x0, y0 = shot.width - width, 0
+        subprocess.run(["convert", "ppm:-", "-crop", "%dx%d+%d+%d" % (width, height, x0, y0), "+repage",
+                        "-scale", "200%", os.path.join(self.opts.shots, self.host.id + ".png")],
+                       input=shot.ppm, check=True)
 
     def main(self):
         desk, host = self.desk, self.host
@@ -592,6 +611,7 @@ class Run:
                 "%s %dx%d at %d,%d" % (n, s, s, x, y) for n, (x, y, s) in sorted(found.items()))))
             return "yes"
         if self.column("icons", icons_shown) is None:
+            self.picture(self.icons(e2e.Screen(desk.env), set()))
             return
         self.row["late host"] = "yes"
         found = state["found"]
@@ -612,12 +632,7 @@ class Run:
                 raise e2e.Failure("scaled to %s" % "/".join("%d px" % s for s in sorted(sizes)))
             return "yes, %s" % "/".join("%d px" % s for s in sorted(sizes))
         self.column("crisp", crisp)
-        if self.opts.shots:
-            shot = e2e.Screen(desk.env)
-            top = min(y for (_, y, _) in found.values())
-            y0 = max(0, min(top - 12, shot.height - 48))
-            subprocess.run(["convert", "ppm:-", "-crop", "%dx%d+0+%d" % (shot.width, 48, y0), "+repage",
-                            os.path.join(self.opts.shots, self.shot_name())], input=shot.ppm, check=True)
+        self.picture(found)
 
         level, timeicon = found["img80_5"], found["imgBattery"]
 
