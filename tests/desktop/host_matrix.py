@@ -10,9 +10,15 @@ scale on the screen, no blended pixel), the tip on the time icon and none
 on the level icon, the menu beside the icon with the pointer outside it;
 the host restarts and the icons come back in order; Quit takes them away.
 
+A host's row may expect a column to fail, with the reason (a fault of the
+program not mended yet, or one the host leaves no way around): that column
+failing passes, and passing is reported as mended.
+
 Exit 0 when every host passes, 1 on a failure, 77 (skipped) when no host
-or tool is there. --report writes the matrix as Markdown; --shots keeps a
-picture of each host.
+or tool is there. --host ID runs one host (--list names them); --keep
+starts one host alone, prints how to reach its display and bus, and keeps
+it for a run by hand; --report writes the matrix as Markdown; --shots
+keeps a picture of each host.
 """
 
 import argparse
