@@ -75,14 +75,25 @@ class FakeBattery:
                     os.close(fd)
 
 
+# The XEmbed trays a desktop of the run may have, and how each panel's
+# window is told apart.
+TRAYS = {
+    "trayer": ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "22",
+               "--SetDockType", "true", "--transparent", "false"],
+    "tint2": ["tint2", "-c", "/etc/xdg/tint2/tint2rc"],
+}
+PANEL_CLASS = {"trayer": '"panel" "trayer"', "tint2": '"tint2" "Tint2"'}
+
+
 class Session:
     """One desktop. kind "xembed": trayer on the top edge; kind "sni": the
     stand-in StatusNotifierWatcher on the private bus, no XEmbed tray."""
 
-    def __init__(self, work, name, kind="xembed"):
+    def __init__(self, work, name, kind="xembed", tray="tint2"):
         self.work = os.path.join(work, name)
         os.makedirs(self.work, exist_ok=True)
         self.kind = kind
+        self.tray = tray
         self.desk = e2e.Desktop(self.work)
         self.env = self.desk.env
         self.watcher = None
@@ -104,10 +115,9 @@ class Session:
             raise Failure("dbus-daemon gave no address")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         if self.kind == "xembed":
-            desk.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                        "--height", "22", "--SetDockType", "true", "--transparent", "false"],
-                       "trayer.log")
-            wait_for("the trayer panel", lambda: self.panel(desk.windows()))
+            # tint2 by default: cbatticon's icon is never mapped in trayer.
+            desk.spawn(TRAYS[self.tray], self.tray + ".log")
+            wait_for("the %s panel" % self.tray, lambda: self.panel(desk.windows()))
         else:
             self.watcher = subprocess.Popen(
                 [SYSTEM_PYTHON, os.path.join(TESTS, "sni_end_to_end.py"), "--watcher"],
@@ -131,9 +141,9 @@ class Session:
         return self.desk.spawn(prefix + ["sh", "-c", script, "sh", power_root] + argv, log,
                                env=self.program_env(), cwd=self.home)
 
-    @staticmethod
-    def panel(wins):
-        return next((w for w in wins if '"panel" "trayer"' in w[2]), None)
+    def panel(self, wins):
+        mark = PANEL_CLASS[self.tray]
+        return next((w for w in wins if mark in w[2]), None)
 
     def _in_panel(self, wm_class):
         """The program's windows inside trayer's panel (its whole subtree)."""

@@ -29,27 +29,38 @@ target_include_directories(kelvo_power_worker PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}
 add_library(kelvo_tray_host STATIC platform/desktop/tray_host_quirks.cpp platform/desktop/menu_anchor.cpp)
 target_include_directories(kelvo_tray_host PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
+# The end on a signal, the one-per-display lock and the command line; no Qt.
+add_library(kelvo_termination STATIC platform/desktop/termination.cpp)
+target_include_directories(kelvo_termination PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kelvo_termination PUBLIC Threads::Threads)
+add_library(kelvo_single_instance STATIC platform/linux/single_instance.cpp)
+target_include_directories(kelvo_single_instance PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+add_library(kelvo_command_line STATIC platform/desktop/command_line.cpp)
+target_compile_definitions(kelvo_command_line PRIVATE
+  KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+  KELVO_VERSION_REVISION=${PROJECT_VERSION_PATCH}
+  KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}")
+target_include_directories(kelvo_command_line PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
 # Icon files to pixels; no Qt.
 add_library(kelvo_ico_decode STATIC platform/linux/ico_decode.cpp)
 target_include_directories(kelvo_ico_decode PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
+include(cmake/sni.cmake)
 
 add_library(kelvo_desktop STATIC
   platform/desktop/desktop_platform.cpp
   platform/desktop/tray_area.cpp
   platform/desktop/sni_item.cpp
   platform/desktop/sni_menu.cpp
-  platform/qt/menu_place.cpp
-  platform/linux/single_instance.cpp
   platform/desktop/tray_pictures.cpp
   platform/desktop/x11_foreground.cpp
-  platform/qt/help_window.cpp
-  platform/qt/message_box.cpp
-  platform/desktop/termination.cpp
   platform/desktop/frm_kelvo.cpp
   platform/desktop/desktop_forms.cpp
 )
 target_link_libraries(kelvo_desktop PUBLIC
-  kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_power_worker kelvo_local_clock kelvo_sound kelvo_ico_decode
+  kelvo_termination kelvo_single_instance kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_power_worker kelvo_local_clock kelvo_sound kelvo_ico_decode
   kelvo_tray_host kelvo_dialogs Qt6::Widgets Qt6::DBus X11::X11)
 target_compile_definitions(kelvo_desktop PRIVATE
   KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
@@ -60,7 +71,7 @@ target_compile_definitions(kelvo_desktop PRIVATE
   QT_NO_CAST_FROM_ASCII)
 
 add_executable(kelvo platform/desktop/main.cpp)
-target_link_libraries(kelvo PRIVATE kelvo_desktop)
+target_link_libraries(kelvo PRIVATE kelvo_desktop kelvo_command_line)
 target_compile_definitions(kelvo PRIVATE
   KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
@@ -105,6 +116,7 @@ add_custom_command(OUTPUT ${kelvo_sound_paths}
 add_custom_target(kelvo-sounds ALL DEPENDS ${kelvo_sound_paths})
 
 kelvo_install_program(kelvo man/kelvo.1)
+include(cmake/resident.cmake)
 install(FILES res/help/KELVO.HLP ${kelvo_sound_paths} DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvo)
 install(FILES res/desktop/kelvo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # Started with the desktop session (read from $XDG_CONFIG_DIRS/autostart;

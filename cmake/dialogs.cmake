@@ -14,6 +14,9 @@ add_library(kelvo_dialogs STATIC
   platform/qt/frm_start.cpp
   platform/qt/frm_config.cpp
   platform/qt/dialog_forms.cpp
+  platform/qt/help_window.cpp
+  platform/qt/message_box.cpp
+  platform/qt/menu_place.cpp
 )
 target_link_libraries(kelvo_dialogs PUBLIC kelvo_dialog_logic Qt6::Widgets X11::X11)
 target_compile_definitions(kelvo_dialogs PRIVATE QT_NO_CAST_FROM_ASCII)

@@ -100,6 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string_view> lines = Lines(text);
 
+    // The one-pass reading of plain lines gives what the full parser does.
+    for (std::string_view line : lines) {
+        const std::string withEnd = std::string(line) + '\n';
+        kelvo::TraceTick plain{}, full{};
+        std::string message;
+        if (kelvo::ParsePlainTickLine(withEnd, plain) == 0) continue;
+        KELVO_FUZZ_CHECK(kelvo::ParseTraceLine(line, full, message) == kelvo::TraceLine::Tick);
+        KELVO_FUZZ_CHECK(plain.clock == full.clock && plain.acLine == full.acLine && plain.percent == full.percent);
+    }
+
     std::vector<kelvo::TraceTick> ticks;
     kelvo::TraceError error;
     const bool ok = kelvo::ParseTrace(text, ticks, error);

@@ -71,8 +71,31 @@ constexpr int IDCANCEL = 2;
 
 // Every form of the program. Each exists at most once.
 enum class FormId { frmKelvo, frm30min, frm15min, frm05min, frmStart, frmConfig };
-constexpr int kFormCount = 6;
-const char* FormName(FormId form);
+
+// A form's name; empty past the last form. A form left out of the switch
+// stops the build, so the count below cannot miss one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
+constexpr const char* FormName(FormId form) {
+    switch (form) {
+        case FormId::frmKelvo: return "frmKelvo";
+        case FormId::frm30min: return "frm30min";
+        case FormId::frm15min: return "frm15min";
+        case FormId::frm05min: return "frm05min";
+        case FormId::frmStart: return "frmStart";
+        case FormId::frmConfig: return "frmConfig";
+    }
+    return "";
+}
+#pragma GCC diagnostic pop
+
+// How many forms there are: the enumerators are numbered from 0 up.
+constexpr int kFormCount = [] {
+    int n = 0;
+    while (FormName(static_cast<FormId>(n))[0] != '\0')
+        ++n;
+    return n;
+}();
 
 // Why a form is unloaded, as its query-unload event hears it.
 constexpr int kUnloadReasonFormControlMenu = 0;  // closed from its own window

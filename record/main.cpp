@@ -43,6 +43,9 @@ constexpr const char* kUsage =
     "  --seconds N     stop after N readings (N >= 1)\n"
     "  --sysfs DIR     read DIR in place of /sys/class/power_supply\n"
     "                  (a copied device tree, for a bug report)\n"
+    "  --explain       take one reading and say how it was made: each supply\n"
+    "                  found, the attributes read, and why it was counted, left\n"
+    "                  out or combined; the reading's line comes last\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
     "\n"
@@ -53,7 +56,8 @@ constexpr const char* kUsage =
     "Examples:\n"
     "  kelvo-record > battery.csv           record until Ctrl+C\n"
     "  kelvo-replay --step 3 battery.csv    replay it under other settings\n"
-    "  kelvo-record --once --sysfs copy/power_supply\n";
+    "  kelvo-record --once --sysfs copy/power_supply\n"
+    "  kelvo-record --explain > reading.txt  for a bug report\n";
 
 volatile sig_atomic_t stopRequested = 0;
 volatile sig_atomic_t reading = 0;
@@ -89,15 +93,19 @@ timespec Plus(timespec t, long seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    enum { kOnce = 1, kSeconds, kSysfs, kHelp, kVersion };
+    enum { kOnce = 1, kSeconds, kSysfs, kExplain, kHelp, kVersion };
     static const option kOptions[] = {
-        {"once", no_argument, nullptr, kOnce},         {"seconds", required_argument, nullptr, kSeconds},
-        {"sysfs", required_argument, nullptr, kSysfs}, {"help", no_argument, nullptr, kHelp},
-        {"version", no_argument, nullptr, kVersion},   {nullptr, 0, nullptr, 0},
+        {"once", no_argument, nullptr, kOnce},
+        {"seconds", required_argument, nullptr, kSeconds},
+        {"sysfs", required_argument, nullptr, kSysfs},
+        {"explain", no_argument, nullptr, kExplain},
+        {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0},
     };
     std::string root = kelvo::kPowerSupplyRoot;
     long readings = 0;  // 0: until interrupted
-    bool once = false, seconds = false;
+    bool once = false, seconds = false, explain = false;
     opterr = 0;
     for (;;) {
         const int chosen = ::getopt_long(argc, argv, ":", kOptions, nullptr);
@@ -114,6 +122,7 @@ int main(int argc, char** argv) {
                 break;
             }
             case kSysfs: root = optarg; break;
+            case kExplain: explain = true; break;
             case kHelp: std::fputs(kUsage, stdout); return 0;
             case kVersion: std::fputs("kelvo-record " KELVO_VERSION "\n" KELVO_LEGAL_COPYRIGHT "\n", stdout); return 0;
             case ':': return Refuse(std::string("option '") + argv[optind - 1] + "' needs a value");
@@ -122,7 +131,14 @@ int main(int argc, char** argv) {
     }
     if (optind < argc) return Refuse(std::string("unexpected argument '") + argv[optind] + "'");
     if (once && seconds) return Refuse("--once and --seconds cannot be used together");
-    if (once) readings = 1;
+    if (explain && seconds) return Refuse("--explain takes one reading: not with --seconds");
+    if (once || explain) readings = 1;
+    // A closed standard output would hand its number to the next file
+    // opened, and the trace would go there.
+    if (::fcntl(STDOUT_FILENO, F_GETFL) < 0) {
+        std::fprintf(stderr, "kelvo-record: cannot write the trace: %s\n", std::strerror(errno));
+        return kExitWriteFailed;
+    }
 
     // A folder that cannot be read would only give "cannot tell" on every
     // line: say so instead.
@@ -151,13 +167,17 @@ int main(int argc, char** argv) {
         if (stopRequested) break;
 
         kelvo::SYSTEM_POWER_STATUS status{};
+        std::string explanation;
         reading = 1;
-        power.Read(status);
+        if (explain)
+            explanation = power.Explain(status);
+        else
+            power.Read(status);
         reading = 0;
         // Read after the power, as the tick does.
         const kelvo::TraceTick tick{static_cast<float>(kelvo::SecondsSinceLocalMidnight()), status.ACLineStatus,
                                     status.BatteryLifePercent};
-        if (!WriteAll(kelvo::FormatTraceTick(tick))) {
+        if (!WriteAll(explanation + kelvo::FormatTraceTick(tick))) {
             std::fprintf(stderr, "kelvo-record: cannot write the trace: %s\n", std::strerror(errno));
             return kExitWriteFailed;
         }

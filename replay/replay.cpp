@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <ranges>
 #include <string_view>
 
 #include "core/monitor.h"
@@ -14,6 +15,7 @@
 #include "replay/session.h"
 #include "replay/setting_options.h"
 #include "settings/settings.h"
+#include "warn/warning_table.h"
 
 namespace kelvo {
 
@@ -87,17 +89,19 @@ void WriteRecord(JsonOut& json, long tick, const char* path, const Engine& engin
         json.Raw(",\"minutes\":null,\"tip\":null");
     }
     WriteRecords(json, platform);
-    const AlarmLatches& f = s.AlarmFlags;
+    // The latches as the tables hold them: the warnings' from the most
+    // urgent, then the power sounds' from AC to battery.
     json.Raw(",\"flags\":[");
-    json.Bool(f.Warned5 != 0);
-    json.Raw(',');
-    json.Bool(f.Warned15 != 0);
-    json.Raw(',');
-    json.Bool(f.Warned30 != 0);
-    json.Raw(',');
-    json.Bool(f.PlayedAC != 0);
-    json.Raw(',');
-    json.Bool(f.PlayedBattery != 0);
+    bool first = true;
+    const auto flag = [&](Bool16 AlarmLatches::*latch) {
+        if (!first) json.Raw(',');
+        first = false;
+        json.Bool(s.AlarmFlags.*latch != 0);
+    };
+    for (const Warning& w : std::views::reverse(kWarnings))
+        flag(w.latch);
+    for (const PowerSound& p : std::views::reverse(kPowerSounds))
+        flag(p.latch);
     json.Raw("]}");
     json.EndLine();
 }

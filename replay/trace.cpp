@@ -150,16 +150,60 @@ TraceLine ParseTraceLine(std::string_view line, TraceTick& tick, std::string& me
     return ParseLine(line, tick, message) ? TraceLine::Tick : TraceLine::Bad;
 }
 
+std::size_t ParsePlainTickLine(std::string_view text, TraceTick& tick) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    const auto digit = [&] { return p < end && static_cast<unsigned char>(*p - '0') < 10; };
+    std::int64_t numerator = 0, scale = 1;
+    const char* start = p;
+    while (digit() && p - start < 6)
+        numerator = numerator * 10 + (*p++ - '0');
+    if (p == start || p - start > 5 || numerator >= kSecondsPerDay) return 0;
+    if (p < end && *p == '.') {
+        start = ++p;
+        while (digit() && p - start < 7) {
+            numerator = numerator * 10 + (*p++ - '0');
+            scale *= 10;
+        }
+        if (p == start || p - start > 6) return 0;
+    }
+    unsigned byte[2] = {0, 0};
+    for (unsigned& value : byte) {
+        if (p == end || *p++ != ',') return 0;
+        start = p;
+        while (digit() && p - start < 4)
+            value = value * 10 + static_cast<unsigned>(*p++ - '0');
+        if (p == start || p - start > 3 || value > 255) return 0;
+    }
+    if (p < end && *p == '\r') ++p;
+    if (p == end || *p != '\n') return 0;
+    // As ParseClock converts the short forms.
+    tick.clock = static_cast<float>(static_cast<double>(numerator) / static_cast<double>(scale));
+    tick.acLine = static_cast<std::uint8_t>(byte[0]);
+    tick.percent = static_cast<std::uint8_t>(byte[1]);
+    return static_cast<std::size_t>(p + 1 - begin);
+}
+
 bool ParseTrace(std::string_view text, std::vector<TraceTick>& ticks, TraceError& error) {
     ticks.clear();
     ticks.reserve(text.size() / 12 + 1);
-    TextLines lines(text);
-    for (std::string_view line; lines.Next(line);) {
+    std::size_t number = 0;
+    while (!text.empty()) {
+        ++number;
         TraceTick tick;
+        if (const std::size_t taken = ParsePlainTickLine(text, tick)) {
+            ticks.push_back(tick);
+            text.remove_prefix(taken);
+            continue;
+        }
+        const std::size_t lf = text.find('\n');
+        const std::string_view line = text.substr(0, lf);
+        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
         switch (ParseTraceLine(line, tick, error.message)) {
             case TraceLine::Tick: ticks.push_back(tick); break;
             case TraceLine::Skipped: break;
-            case TraceLine::Bad: error.line = lines.Number(); return false;
+            case TraceLine::Bad: error.line = number; return false;
         }
     }
     return true;

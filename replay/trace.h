@@ -25,6 +25,14 @@ enum class TraceLine { Tick, Skipped, Bad };
 // starting with '#'), or a line that does not fit, with the message.
 TraceLine ParseTraceLine(std::string_view line, TraceTick& tick, std::string& message);
 
+// The common form of a tick line, "clock,acline,percent" in plain digits
+// (a clock of at most 5 whole and 6 fractional digits, whole numbers of at
+// most 3) ending in LF or CR LF, read from `text` in one pass. Returns the
+// bytes taken, LF included, with the tick exactly as ParseTraceLine gives
+// it; 0 when the line is not in that form or does not end within `text`:
+// ParseTraceLine then decides it.
+std::size_t ParsePlainTickLine(std::string_view text, TraceTick& tick);
+
 // One tick as a trace line, "clock,acline,percent\n", the clock in as few
 // digits as give the same single-precision value back. A clock of 86400
 // or more (single precision rounds the last 4 ms of a day up to 86400) is

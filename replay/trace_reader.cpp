@@ -50,8 +50,15 @@ TraceReader::Result TraceReader::Refuse(const std::string& what, std::string& me
 TraceReader::Result TraceReader::Next(TraceTick& tick, std::string& message) {
     std::string what;
     for (;;) {
-        // Most lines lie whole in the buffer: they are parsed where they are.
+        // Most lines lie whole in the buffer: they are parsed where they
+        // are, and most are plain digits, read in one pass.
         if (begin_ < filled_) {
+            if (const std::size_t taken =
+                    ParsePlainTickLine(std::string_view(buffer_.data() + begin_, filled_ - begin_), tick)) {
+                begin_ += taken;
+                ++lineNumber_;
+                return Result::Tick;
+            }
             const std::string_view rest(buffer_.data() + begin_, filled_ - begin_);
             const std::size_t lf = rest.find('\n');
             if (lf != std::string_view::npos && lf <= kMaxLineBytes + 1) {

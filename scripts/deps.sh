@@ -2,7 +2,7 @@
 # Sourced by scripts/run, scripts/test, scripts/package and scripts/windows-package:
 # kelvo_deps build|test|bench|package|windows|format
 kelvo_build_packages="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev libpulse-dev libsndfile1-dev libx11-dev zlib1g-dev
+  qt6-base-dev libpulse-dev libsndfile1-dev libx11-dev libsystemd-dev libxcb1-dev zlib1g-dev
   nlohmann-json3-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-noto-cjk"
 kelvo_test_packages="xvfb xauth trayer openbox icewm xdotool x11-utils imagemagick
   tint2 xfce4-panel xfconf lxqt-panel sway waybar grim xwayland qt6-wayland dbus-x11 fonts-ipafont-gothic
@@ -30,8 +30,10 @@ kelvo_windows_packages="g++-mingw-w64-x86-64 wine wine64 fonts-wine fonts-libera
 # scripts/format: the formatter .clang-format is written for.
 kelvo_format_packages="clang-format"
 
-# bench/footprint: the peer it is measured against, and strace for its system-call counts.
-kelvo_bench_packages="cbatticon strace"
+# bench/footprint: the peers it is measured against (the UPower ones with upowerd on a umockdev
+# testbed and python-dbusmock standing in for logind), and strace for its system-call counts.
+kelvo_bench_packages="cbatticon strace mate-power-manager lxqt-powermanagement chiark-tcl-applet tclx8.4
+  upower umockdev gir1.2-umockdev-1.0 python3-dbusmock"
 
 kelvo_deps() {
     if [ "$1" = test ]; then kelvo_deps hosts || return; fi

@@ -2,6 +2,7 @@
 
 #include "engine_fixture.h"
 #include "platform/ini_store.h"
+#include "platform/settings_store.h"
 
 namespace kelvo {
 namespace {
@@ -56,6 +57,45 @@ TEST(IniStoreFiles, WritesCreatesFoldersAndRefusesWhatItCannotRead) {
     std::filesystem::create_directory(big.PathFor("dir"));
     EXPECT_EQ(big.Read("dir", "BATTERY", "Step"), std::nullopt);
     EXPECT_FALSE(big.Write("dir", "BATTERY", "Step", "1"));
+}
+
+// The store every platform answers the settings calls with: absent keys
+// read as the caller's value, a save that cannot be written raises 70 and
+// is told with the file's path, and a save that works leaves the error
+// number as it was.
+std::vector<std::string> told;
+void Tell(const std::string& message) { told.push_back(message); }
+
+TEST(SettingsStore, AbsentValuesFailedSavesAndWhatIsTold) {
+    TempDir dir;
+    ErrorMode errors;
+    told.clear();
+    SettingsStore store(dir.path, errors, Tell);
+    EXPECT_EQ(store.Get("kelvo", "BATTERY", "Step", "1"), "1");
+    errors.Raise(err::kFileNotFound);
+    store.Save("kelvo", "BATTERY", "Step", "3");
+    const IniEntry both[] = {{"Count", "5"}, {"Talk", "True"}};
+    store.Save("kelvo", "BATTERY", both);
+    EXPECT_EQ(errors.Number, err::kFileNotFound);
+    EXPECT_EQ(store.Get("kelvo", "battery", "step", "1"), "3");
+    EXPECT_EQ(ReadFile(store.Ini().PathFor("kelvo")), "[BATTERY]\nStep=3\nCount=5\nTalk=True\n");
+    EXPECT_TRUE(told.empty());
+
+    // A folder where the file would be: neither call writes.
+    std::filesystem::create_directory(store.Ini().PathFor("dir"));
+    const std::string expected = "kelvo: the settings could not be saved to " + store.Ini().PathFor("dir");
+    errors.Clear();
+    store.Save("dir", "BATTERY", "Step", "3");
+    EXPECT_EQ(errors.Number, err::kPermissionDenied);
+    errors.Clear();
+    store.Save("dir", "BATTERY", both);
+    EXPECT_EQ(errors.Number, err::kPermissionDenied);
+    EXPECT_EQ(told, (std::vector<std::string>{expected, expected}));
+    EXPECT_EQ(store.Get("dir", "BATTERY", "Step", "absent"), "absent");
+
+    SettingsStore silent(dir.path, errors);
+    silent.Save("dir", "BATTERY", "Step", "3");
+    EXPECT_EQ(told.size(), 2u);
 }
 
 }  // namespace

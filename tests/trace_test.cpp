@@ -99,3 +99,47 @@ TEST(Trace, FormattedTicksReadBackUnchanged) {
 
 }  // namespace
 }  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// The one-pass reading of plain lines: the same tick as the full parser,
+// or none at all (0 bytes taken), leaving the line to it.
+TEST(Trace, PlainLinesReadInOnePassAsTheParserReadsThem) {
+    const struct {
+        const char* text;
+        std::size_t taken;  // 0: left to the full parser
+    } cases[] = {
+        {"85300,0,85\n", 11},
+        {"0.25,1,100\nnext", 11},
+        {"86399.999999,255,255\n", 21},
+        {"00120.5,007,000\r\n", 17},
+        {"120.5,0,85", 0},        // no line end within the text
+        {"86400,0,85\n", 0},      // out of range: the parser says so
+        {"123456,0,85\n", 0},     // six whole digits
+        {"1.1234567,0,85\n", 0},  // seven fractional digits
+        {"1.,0,85\n", 0},         // a point with no fraction
+        {"1,0,256\n", 0},         // out of range
+        {"1,0,0085\n", 0},        // four digits
+        {" 1,0,85\n", 0},         // blanks
+        {"1,0,85,\n", 0},         // a fourth field
+        {"1,0,85\r\r\n", 0},      // two CRs
+        {"#1,0,85\n", 0},         // a comment
+        {"\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TraceTick plain{}, full{};
+        const std::string_view text(c.text);
+        EXPECT_EQ(ParsePlainTickLine(text, plain), c.taken);
+        if (c.taken == 0) continue;
+        std::string message;
+        ASSERT_EQ(ParseTraceLine(text.substr(0, c.taken - 1), full, message), TraceLine::Tick) << message;
+        EXPECT_EQ(plain.clock, full.clock);
+        EXPECT_EQ(plain.acLine, full.acLine);
+        EXPECT_EQ(plain.percent, full.percent);
+    }
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -40,10 +40,17 @@ std::string Usage() {
     std::string out =
         "usage: kelvo-tune [OPTIONS] TRACE\n"
         "Replays TRACE (clock,acline,percent lines, or - for standard input) under every\n"
-        "Step and Count the settings dialog offers and prints, for each pair, the error\n"
-        "of the time-left estimate against the moment the level really reached the\n"
-        "reserve, and when the 30, 15 and 5-minute warnings came. The pairs are ranked\n"
-        "by their mean error on the ticks where every pair showed an estimate.\n";
+        "Step and Count the settings dialog offers (and the current pair) and prints, for\n"
+        "each pair, the error of the time-left estimate against the moment the level\n"
+        "really reached the reserve, and when the 30, 15 and 5-minute warnings came.\n"
+        "Scored are the ticks on battery before the level first reached the reserve, in\n"
+        "a spell on battery that began above it. shown: the share of the scored ticks\n"
+        "that showed an estimate; mean and p90: the mean and the 90th percentile by\n"
+        "nearest rank (the smallest error at least 90% of them stay within) of the\n"
+        "error over those that did; common: the mean error over the scored ticks where\n"
+        "every one of the dialog's pairs showed an estimate, leaving out a pair that\n"
+        "never showed one. The pairs are ranked by common (by their own mean if no tick\n"
+        "is common), and the last line says which it was.\n";
     const auto line = [&out](std::string left, const std::string& help) {
         left.resize(std::max<std::size_t>(left.size() + 2, 14), ' ');
         out += "  " + left + help + "\n";

@@ -15,8 +15,10 @@ namespace {
 // The truth every pair is measured against, worked out once per trace.
 struct Truth {
     std::vector<double> seconds;  // each tick on one time line
-    // Per tick: the time the level first reached the reserve, later in the
-    // same spell on battery; NaN when it did not.
+    // Per tick before the level first reached the reserve in a spell on
+    // battery that began above it: the time it did. NaN for every other
+    // tick: those at or after the first reach (where the gauge may bob back
+    // above the reserve) are not scored.
     std::vector<double> reserveAt;
     // Per tick: the index of its discharge, or -1.
     std::vector<int> discharge;
@@ -34,15 +36,6 @@ Truth FindTruth(const std::vector<TraceTick>& ticks, std::int16_t reserve) {
 
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     truth.reserveAt.assign(n, kNone);
-    double next = kNone;
-    for (std::size_t i = n; i-- > 0;) {
-        if (ticks[i].acLine != 0)
-            next = kNone;
-        else if (ticks[i].percent <= reserve)
-            next = truth.seconds[i];
-        truth.reserveAt[i] = next;
-    }
-
     truth.discharge.assign(n, -1);
     for (std::size_t i = 0; i < n;) {
         if (ticks[i].acLine != 0) {
@@ -52,16 +45,20 @@ Truth FindTruth(const std::vector<TraceTick>& ticks, std::int16_t reserve) {
         std::size_t end = i;
         while (end < n && ticks[end].acLine == 0)
             ++end;
-        const auto first = static_cast<std::ptrdiff_t>(i), last = static_cast<std::ptrdiff_t>(end);
-        if (truth.reserveAt[i] > truth.seconds[i]) {
+        std::size_t reach = i;
+        while (reach < end && ticks[reach].percent > reserve)
+            ++reach;
+        if (reach == i) {
+            // A spell that starts at the reserve has no time left to
+            // measure, even where the level bobs above it later.
+            truth.startsAtReserve = true;
+        } else if (reach < end) {
+            const auto first = static_cast<std::ptrdiff_t>(i), last = static_cast<std::ptrdiff_t>(end);
             const int index = static_cast<int>(truth.discharges.size());
-            truth.discharges.push_back({truth.seconds[i], truth.reserveAt[i]});
+            truth.discharges.push_back({truth.seconds[i], truth.seconds[reach]});
             std::fill(truth.discharge.begin() + first, truth.discharge.begin() + last, index);
-        } else {
-            // A spell that starts at the reserve (or never reaches it) has
-            // no time left to measure, even where the level bobs above it.
-            truth.startsAtReserve = truth.startsAtReserve || !std::isnan(truth.reserveAt[i]);
-            std::fill(truth.reserveAt.begin() + first, truth.reserveAt.begin() + last, kNone);
+            std::fill(truth.reserveAt.begin() + first, truth.reserveAt.begin() + static_cast<std::ptrdiff_t>(reach),
+                      truth.seconds[reach]);
         }
         i = end;
     }
@@ -166,6 +163,10 @@ std::vector<TunePair> DialogPairs() {
     return pairs;
 }
 
+std::optional<double> TuneScore(const TuneReport& report, const PairResult& result) {
+    return report.commonTicks > 0 ? result.commonMeanErrorMinutes : result.meanErrorMinutes;
+}
+
 bool RunTune(const std::vector<TraceTick>& ticks, const TuneOptions& options, TuneReport& report, std::string& error,
              const TuneProgress& progress) {
     report = TuneReport{};
@@ -204,34 +205,44 @@ bool RunTune(const std::vector<TraceTick>& ticks, const TuneOptions& options, Tu
     }
 
     // A pair that shows its first estimate later is spared the errors of
-    // the early ticks, so pairs are ranked on the ticks where all of them
-    // showed one.
+    // the early ticks, so pairs are ranked on the ticks where all of the
+    // dialog's pairs showed one. The set is the dialog's alone, so the
+    // figures do not hang on the settings in force; a pair that never
+    // shows an estimate would leave it empty and is left out of it.
+    const std::size_t dialogPairs = currentOffered ? pairs.size() : pairs.size() - 1;
+    for (std::size_t p = 0; p < dialogPairs; ++p)
+        report.pairs[p].inCommon = report.pairs[p].shownTicks > 0;
     const std::size_t truthTicks = tickErrors.front().size();
     std::vector<double> commonSums(pairs.size(), 0);
+    std::vector<std::size_t> commonShown(pairs.size(), 0);
     for (std::size_t k = 0; k < truthTicks; ++k) {
         bool all = true;
-        for (const std::vector<float>& e : tickErrors)
-            all = all && e[k] >= 0;
+        for (std::size_t p = 0; p < dialogPairs && all; ++p)
+            all = !report.pairs[p].inCommon || tickErrors[p][k] >= 0;
         if (!all) continue;
         ++report.commonTicks;
         for (std::size_t p = 0; p < pairs.size(); ++p)
-            commonSums[p] += tickErrors[p][k];
+            if (tickErrors[p][k] >= 0) {
+                commonSums[p] += tickErrors[p][k];
+                ++commonShown[p];
+            }
     }
+    // A pair outside the set has a figure there only when it showed an
+    // estimate on every one of its ticks.
     if (report.commonTicks > 0)
         for (std::size_t p = 0; p < pairs.size(); ++p)
-            report.pairs[p].commonMeanErrorMinutes = commonSums[p] / static_cast<double>(report.commonTicks) / 60;
+            if (commonShown[p] == report.commonTicks)
+                report.pairs[p].commonMeanErrorMinutes = commonSums[p] / static_cast<double>(report.commonTicks) / 60;
 
-    const auto score = [&](const PairResult& r) {
-        return report.commonTicks > 0 ? r.commonMeanErrorMinutes : r.meanErrorMinutes;
-    };
     for (std::size_t p = 0; p < report.pairs.size(); ++p) {
         const PairResult& r = report.pairs[p];
-        if (!r.offered || !score(r)) continue;
-        if (!report.best || *score(r) < *score(report.pairs[*report.best])) report.best = p;
+        if (!r.offered || !TuneScore(report, r)) continue;
+        if (!report.best || *TuneScore(report, r) < *TuneScore(report, report.pairs[*report.best])) report.best = p;
     }
     // A tie with the settings in force is no reason to change them.
     const PairResult& current = report.pairs[report.currentIndex];
-    if (report.best && current.offered && score(current) && *score(current) == *score(report.pairs[*report.best]))
+    if (report.best && current.offered && TuneScore(report, current) &&
+        *TuneScore(report, current) == *TuneScore(report, report.pairs[*report.best]))
         report.best = report.currentIndex;
     return true;
 }

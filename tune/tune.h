@@ -48,15 +48,25 @@ struct WarningResult {
 
 struct PairResult {
     TunePair pair;
-    bool current = false;        // the settings in force
-    bool offered = true;         // one of the dialog's pairs
-    std::size_t truthTicks = 0;  // ticks on battery with a known true time left
+    bool current = false;  // the settings in force
+    bool offered = true;   // one of the dialog's pairs
+    // The ticks on battery before the level first reached the reserve, in
+    // a spell on battery that began above it: the ticks with a true time
+    // left, the ones scored.
+    std::size_t truthTicks = 0;
     std::size_t shownTicks = 0;  // of those, the ticks that showed an estimate
+    // Errors over the ticks that showed an estimate: the mean, and the 90th
+    // percentile by nearest rank (the smallest error that at least 90% of
+    // those ticks stay within).
     std::optional<double> meanErrorMinutes;
     std::optional<double> p90ErrorMinutes;
-    // The mean over the ticks where every pair showed an estimate: what the
-    // pairs are ranked by.
+    // The mean over the common ticks (TuneReport::commonTicks): what the
+    // pairs are ranked by. A pair outside the common set has one only when
+    // it showed an estimate on all of them.
     std::optional<double> commonMeanErrorMinutes;
+    // One of the dialog's pairs that showed an estimate at all: the common
+    // ticks are those where every such pair showed one.
+    bool inCommon = false;
     std::array<WarningResult, kWarningMinutes.size()> warnings;
 };
 
@@ -77,12 +87,18 @@ struct TuneReport {
     std::size_t ticks = 0;
     std::vector<Discharge> discharges;
     std::vector<PairResult> pairs;  // the dialog's pairs, then the current one if it is not among them
-    std::size_t commonTicks = 0;    // ticks where every pair showed an estimate
+    // Scored ticks where every one of the dialog's pairs that showed an
+    // estimate at all showed one.
+    std::size_t commonTicks = 0;
     // The offered pair with the least error on the common ticks (on its own
     // ticks when there are none).
     std::optional<std::size_t> best;
     std::size_t currentIndex = 0;
 };
+
+// What the pairs are ranked by: the mean error on the common ticks, or each
+// pair's own mean when there are none.
+std::optional<double> TuneScore(const TuneReport& report, const PairResult& result);
 
 // Called now and then with the share of the work done, 0..1.
 using TuneProgress = std::function<void(double)>;

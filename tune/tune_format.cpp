@@ -56,27 +56,41 @@ std::string Share(std::size_t part, std::size_t whole) {
 // JSON numbers rounded to what the measurement can tell.
 double Rounded(double value) { return std::round(value * 1000) / 1000; }
 
-}  // namespace
-
-// What the pairs are ranked by: the error on the ticks every pair showed an
-// estimate on, or each pair's own when there are none.
-std::optional<double> Score(const TuneReport& report, const PairResult& r) {
-    return report.commonTicks > 0 ? r.commonMeanErrorMinutes : r.meanErrorMinutes;
+// What the ranking was taken on, as the verdict says it.
+std::string RankedOn(const TuneReport& report) {
+    if (report.commonTicks == 0) return " on its own ticks (no tick where the dialog's pairs all showed an estimate)";
+    std::size_t dialog = 0, inCommon = 0;
+    std::string leftOut;
+    for (const PairResult& r : report.pairs) {
+        if (!r.offered) continue;
+        ++dialog;
+        if (r.inCommon)
+            ++inCommon;
+        else
+            leftOut += (leftOut.empty() ? "" : "; ") + PairName(r.pair);
+    }
+    const std::string ticks = " on the " + std::to_string(report.commonTicks) + " ticks where ";
+    if (inCommon == dialog)
+        return ticks + "all " + std::to_string(dialog) + " of the dialog's pairs showed an estimate";
+    return ticks + "the " + std::to_string(inCommon) + " of the dialog's pairs that showed one all did (" + leftOut +
+           " never did)";
 }
+
+}  // namespace
 
 std::string TuneVerdict(const TuneReport& report) {
     const PairResult& current = report.pairs[report.currentIndex];
     if (!report.best) return "no pair showed an estimate on battery before the reserve was reached";
     const PairResult& best = report.pairs[*report.best];
-    const std::string where = report.commonTicks > 0 ? " where every pair showed one" : "";
-    const std::string bestText =
-        "best: " + PairName(best.pair) + ", mean error " + Fixed(*Score(report, best), 1) + " min" + where;
+    const std::string bestText = "best: " + PairName(best.pair) + ", mean error " + Fixed(*TuneScore(report, best), 1) +
+                                 " min" + RankedOn(report);
     if (*report.best == report.currentIndex) return bestText + ": the current settings";
-    if (!Score(report, current))
-        return bestText + "; the current " + PairName(current.pair) + " showed no estimate to compare";
-    const double gain = *Score(report, current) - *Score(report, best);
-    const double share = *Score(report, current) > 0 ? 100 * gain / *Score(report, current) : 0;
-    return bestText + ", " + Fixed(gain, 1) + " min (" + Fixed(share, 0) + "%) less than the current " +
+    if (!TuneScore(report, current))
+        return bestText + "; the current " + PairName(current.pair) +
+               " did not show one on all of them, so it has no figure to compare";
+    const double gain = *TuneScore(report, current) - *TuneScore(report, best);
+    const double share = *TuneScore(report, current) > 0 ? 100 * gain / *TuneScore(report, current) : 0;
+    return bestText + "; " + Fixed(gain, 1) + " min (" + Fixed(share, 0) + "%) less than the current " +
            PairName(current.pair);
 }
 
@@ -85,8 +99,10 @@ std::string TuneTable(const TuneReport& report, const std::string& traceName) {
         traceName + ": " + std::to_string(report.ticks) + " ticks, " + std::to_string(report.discharges.size()) +
         (report.discharges.size() == 1 ? " discharge" : " discharges") + " to the reserve of " +
         std::to_string(report.reserve) + "%; errors in minutes, warnings in minutes before the true moment\n" +
-        "shown: ticks before the reserve with an estimate; common: the mean error on the " +
-        std::to_string(report.commonTicks) + " ticks where every pair showed one\n";
+        "scored: the ticks on battery before the level first reached the reserve; shown: the share of them with an\n"
+        "estimate; mean, p90 (nearest rank): the error on those; common: the mean error on the " +
+        std::to_string(report.commonTicks) + " scored ticks\n" +
+        "where every dialog pair that ever showed an estimate showed one (left out: a pair that never did)\n";
 
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> head{"", "step", "count", "shown", "mean err", "p90 err", "common"};
@@ -100,7 +116,7 @@ std::string TuneTable(const TuneReport& report, const std::string& traceName) {
                                      Share(r.shownTicks, r.truthTicks),
                                      Minutes(r.meanErrorMinutes),
                                      Minutes(r.p90ErrorMinutes),
-                                     Minutes(r.commonMeanErrorMinutes)};
+                                     r.offered && !r.inCommon ? "left out" : Minutes(r.commonMeanErrorMinutes)};
         for (const WarningResult& w : r.warnings)
             row.push_back(WarningCell(w));
         rows.push_back(row);
@@ -156,6 +172,7 @@ std::string TuneJson(const TuneReport& report, const std::string& traceName) {
         pair["mean_error_minutes"] = optionalNumber(r.meanErrorMinutes);
         pair["p90_error_minutes"] = optionalNumber(r.p90ErrorMinutes);
         pair["common_mean_error_minutes"] = optionalNumber(r.commonMeanErrorMinutes);
+        pair["in_common"] = r.inCommon;
         Json warnings = Json::array();
         for (const WarningResult& w : r.warnings) {
             Json fired = Json::array();

@@ -98,6 +98,23 @@ inline constexpr auto kPowerSounds = std::to_array<PowerSound>({
     {1, &AlarmLatches::PlayedAC, "ACPOWER.WAV", {0, 523.3, 0, 784.0}},       // rising
 });
 
+// Every latch of AlarmLatches belongs to exactly one entry of the two
+// tables (kelvo-replay writes the flags from them).
+static_assert(
+    [] {
+        std::array<Bool16 AlarmLatches::*, kWarnings.size() + kPowerSounds.size()> latches{};
+        std::size_t n = 0;
+        for (const Warning& w : kWarnings)
+            latches[n++] = w.latch;
+        for (const PowerSound& p : kPowerSounds)
+            latches[n++] = p.latch;
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = i + 1; j < n; ++j)
+                if (latches[i] == latches[j]) return false;
+        return n * sizeof(Bool16) == sizeof(AlarmLatches);
+    }(),
+    "each latch of AlarmLatches is one warning's or one power sound's");
+
 // The warning whose alert window this is; nullptr for any other form.
 constexpr const Warning* WarningOf(FormId form) {
     for (const Warning& w : kWarnings)

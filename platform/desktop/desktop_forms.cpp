@@ -9,8 +9,9 @@ namespace kelvo {
 
 void RegisterDesktopForms(DesktopPlatform& platform, Engine& engine) {
     platform.RegisterForm(FormId::frmKelvo, [&] { return std::make_unique<FrmKelvo>(engine, platform); });
+    FormActions& actions = platform.KeepFormActions(std::make_unique<EngineFormActions>(engine));
     RegisterDialogForms(
-        engine, [&platform](FormId form, FormFactory factory) { platform.RegisterForm(form, std::move(factory)); });
+        actions, [&platform](FormId form, FormFactory factory) { platform.RegisterForm(form, std::move(factory)); });
 }
 
 }  // namespace kelvo

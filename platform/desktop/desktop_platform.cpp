@@ -40,6 +40,8 @@ std::optional<FormId> FindForm(const FormRegistry& forms, Match match) {
     return std::nullopt;
 }
 
+void TellOnStderr(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
+
 }  // namespace
 
 std::string ExecutableBaseName() {
@@ -61,7 +63,7 @@ DesktopPlatform::DesktopPlatform(CodePage ansi, DesktopOptions options)
           reader->Read(status);
       }),
       sound_("Kelvo", options_.dataSearch),
-      ini_(options_.settingsDirectory) {
+      settings_(options_.settingsDirectory, errors, TellOnStderr) {
     app_.exeName = ExecutableBaseName();
     app_.title = "Kelvo";
     app_.helpFile = "KELVO.HLP";
@@ -145,10 +147,12 @@ int DesktopPlatform::MsgBox(std::string_view prompt, int style, std::string_view
 }
 
 void DesktopPlatform::LoadForm(FormId form) {
+    if (!Form(form)) alerts_.Loading(*this, form);
     if (forms_.Load(form) == FormRegistry::LoadResult::CannotMake) errors.Raise(err::kOutOfMemory);
 }
 
 void DesktopPlatform::ShowForm(FormId form, int modal) {
+    if (!Form(form)) alerts_.Loading(*this, form);
     if (!forms_.Show(form, modal != 0)) errors.Raise(err::kOutOfMemory);
 }
 
@@ -156,7 +160,11 @@ void DesktopPlatform::HideForm(FormId form) { forms_.Hide(form); }
 
 void DesktopPlatform::UnloadForm(FormId form) { UnloadWithReason(form, kUnloadReasonFormCode); }
 
-void DesktopPlatform::UnloadWithReason(FormId form, int reason) { forms_.Unload(form, reason); }
+void DesktopPlatform::UnloadWithReason(FormId form, int reason) {
+    if (!Form(form)) return;
+    forms_.Unload(form, reason);
+    if (!Form(form)) alerts_.Unloaded(*this, form);
+}
 
 bool DesktopPlatform::IsFormLoaded(FormId form) { return Form(form) != nullptr; }
 
@@ -189,24 +197,17 @@ ScreenMetrics DesktopPlatform::Screen() { return PrimaryScreenMetrics(); }
 
 std::string DesktopPlatform::GetSetting(std::string_view app, std::string_view section, std::string_view key,
                                         std::string_view absent) {
-    if (auto value = ini_.Read(app, section, key)) return *value;
-    return std::string(absent);
+    return settings_.Get(app, section, key, absent);
 }
 
 void DesktopPlatform::SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                                   std::string_view value) {
-    if (!ini_.Write(app, section, key, value)) {
-        errors.Raise(err::kPermissionDenied);
-        std::fprintf(stderr, "kelvo: the settings could not be saved to %s\n", ini_.PathFor(app).c_str());
-    }
+    settings_.Save(app, section, key, value);
 }
 
 void DesktopPlatform::SaveSettingGroup(std::string_view app, std::string_view section,
                                        std::span<const IniEntry> entries) {
-    if (!ini_.Write(app, section, entries)) {
-        errors.Raise(err::kPermissionDenied);
-        std::fprintf(stderr, "kelvo: the settings could not be saved to %s\n", ini_.PathFor(app).c_str());
-    }
+    settings_.Save(app, section, entries);
 }
 
 void DesktopPlatform::TrayCallback(HWND window, std::uint32_t callbackMessage, std::uint32_t mouseMessage) {

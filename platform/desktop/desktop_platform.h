@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/form_actions.h"
 #include "platform/ini_store.h"
 #include "platform/linux/data_files.h"
 #include "platform/linux/power_worker.h"
@@ -24,6 +25,7 @@
 #include "platform/platform.h"
 #include "platform/qt/desktop_form.h"
 #include "platform/qt/form_registry.h"
+#include "platform/settings_store.h"
 
 namespace kelvo {
 
@@ -49,6 +51,13 @@ public:
     void RegisterForm(FormId form, FormFactory factory) { forms_.Register(form, std::move(factory)); }
     // The loaded form, or nullptr.
     DesktopForm* Form(FormId form) const { return forms_.Form(form); }
+    // What the forms act through; kept as long as the platform.
+    FormActions& KeepFormActions(std::unique_ptr<FormActions> actions) {
+        formActions_ = std::move(actions);
+        return *formActions_;
+    }
+    // The window an open alert window hands the foreground back to.
+    HWND AlertPrevWindow(FormId form) const { return alerts_.PrevWindow(form); }
 
     // When set, message boxes are answered by this instead of being shown
     // (tests: a real modal box would wait for a person).
@@ -105,12 +114,14 @@ private:
     AppInfo app_;
     PowerWorker power_;
     SoundPlayer sound_;
-    IniStore ini_;
+    SettingsStore settings_;
     std::unique_ptr<TrayPictures> pictures_;
     std::unique_ptr<TrayArea> tray_;
     std::unique_ptr<HelpWindow> help_;
     std::unique_ptr<X11Foreground> x11_;
     FormRegistry forms_;
+    AlertForegrounds alerts_;
+    std::unique_ptr<FormActions> formActions_;
 };
 
 // The executable's base name, without folder or extension ("kelvo").

@@ -1,7 +1,5 @@
 #include "platform/desktop/termination.h"
 
-#include <QSocketNotifier>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -93,20 +91,20 @@ void DropConnections() {
     ::close(folder);
 }
 
-TerminationSignals::TerminationSignals(std::function<void()> onSignal, std::function<void()> interrupt,
-                                       std::chrono::milliseconds grace)
+TerminationSignals::TerminationSignals(const FdWatch& watch, std::function<void()> onSignal,
+                                       std::function<void()> interrupt, std::chrono::milliseconds grace)
     : onSignal_(std::move(onSignal)), interrupt_(std::move(interrupt)), grace_(grace) {
-    int fds[2], watch[2];
+    int fds[2], watchPipe[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::perror("kelvo: pipe");
         return;
     }
     readFd_ = fds[0];
     wakeFd = fds[1];
-    if (::pipe2(watch, O_CLOEXEC | O_NONBLOCK) == 0) {
-        watchReadFd_ = watch[0];
-        watchWriteFd_ = watch[1];
-        watchFd = watch[1];
+    if (::pipe2(watchPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        watchReadFd_ = watchPipe[0];
+        watchWriteFd_ = watchPipe[1];
+        watchFd = watchPipe[1];
         watcher_ = std::thread([this] { Watch(); });
     } else {
         std::perror("kelvo: pipe");
@@ -118,15 +116,16 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal, std::func
     for (int sig : kSignals)
         ::sigaction(sig, &action, nullptr);
 
-    notifier_ = std::make_unique<QSocketNotifier>(readFd_, QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-        char bytes[16];
-        ssize_t n;
-        while ((n = ::read(readFd_, bytes, sizeof bytes)) > 0) {
-            for (ssize_t i = 0; i < n; ++i)
-                if (onSignal_) onSignal_();
-        }
-    });
+    watch(readFd_, [this] { Drain(); });
+}
+
+void TerminationSignals::Drain() {
+    char bytes[16];
+    ssize_t n;
+    while ((n = ::read(readFd_, bytes, sizeof bytes)) > 0) {
+        for (ssize_t i = 0; i < n; ++i)
+            if (onSignal_) onSignal_();
+    }
 }
 
 void TerminationSignals::Watch() {
@@ -157,7 +156,6 @@ TerminationSignals::~TerminationSignals() {
     }
     if (watchWriteFd_ >= 0) ::close(watchWriteFd_);
     if (watchReadFd_ >= 0) ::close(watchReadFd_);
-    notifier_.reset();
     const int fd = wakeFd;
     wakeFd = -1;
     if (fd >= 0) ::close(fd);

@@ -15,10 +15,7 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <thread>
-
-class QSocketNotifier;
 
 namespace kelvo {
 
@@ -31,24 +28,27 @@ void DropConnections();
 
 class TerminationSignals {
 public:
+    // How the event loop is asked to call `ready` whenever `fd` can be read.
+    using FdWatch = std::function<void(int fd, std::function<void()> ready)>;
+
     // Calls `onSignal` from the event loop for each signal that arrives, and
     // `interrupt` (which must be safe to call from any thread) from the
     // signals' own thread at once. When the program is still running
     // `grace` after a signal, that thread ends it (exit status 0).
     // One instance at a time.
-    explicit TerminationSignals(std::function<void()> onSignal, std::function<void()> interrupt = {},
-                                std::chrono::milliseconds grace = std::chrono::milliseconds(1000));
+    TerminationSignals(const FdWatch& watch, std::function<void()> onSignal, std::function<void()> interrupt = {},
+                       std::chrono::milliseconds grace = std::chrono::milliseconds(1000));
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
 private:
     void Watch();
+    void Drain();
 
     int readFd_ = -1;
     int watchReadFd_ = -1;
     int watchWriteFd_ = -1;
-    std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void()> onSignal_;
     std::function<void()> interrupt_;
     std::chrono::milliseconds grace_;

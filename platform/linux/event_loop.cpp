@@ -36,14 +36,15 @@ void EventLoop::Cancel(Id timer) {
     timers_.erase(it);
 }
 
-void EventLoop::RunDueTimers() {
+void EventLoop::RunDueTimers(std::size_t level) {
     const Clock::time_point now = Clock::now();
     // Only the timers due now: one added by a handler for "now" waits for
     // the next round, so a timer that re-arms itself cannot starve the fds.
-    std::vector<Id> due;
+    rounds_[level].due.clear();
     for (auto o = timerOrder_.begin(); o != timerOrder_.end() && o->first <= now; ++o)
-        due.push_back(o->second);
-    for (Id id : due) {
+        rounds_[level].due.push_back(o->second);
+    for (std::size_t i = 0; i < rounds_[level].due.size(); ++i) {
+        const Id id = rounds_[level].due[i];
         auto it = timers_.find(id);
         if (it == timers_.end()) continue;  // cancelled by an earlier handler
         TimerHandler handler = std::move(it->second.handler);
@@ -62,23 +63,35 @@ void EventLoop::RunOnce(std::chrono::milliseconds limit) {
         const int untilTimer = waitMs < 0 ? 0 : static_cast<int>(std::min<long long>(waitMs, 1 << 30));
         if (timeoutMs < 0 || untilTimer < timeoutMs) timeoutMs = untilTimer;
     }
-    pollfds_.clear();
-    pollIds_.clear();
-    for (const auto& [id, w] : watches_) {
-        pollfds_.push_back(pollfd{w.fd, w.events, 0});
-        pollIds_.push_back(id);
-    }
-    const int ready = ::poll(pollfds_.data(), pollfds_.size(), timeoutMs);
-    if (ready > 0) {
-        for (std::size_t i = 0; i < pollfds_.size() && !quit_; ++i) {
-            if (pollfds_[i].revents == 0) continue;
-            auto it = watches_.find(pollIds_[i]);
-            if (it == watches_.end()) continue;  // removed by an earlier handler
-            FdHandler handler = it->second.handler;  // a copy: the handler may unwatch itself
-            handler(pollfds_[i].revents);
+    if (rounds_.size() <= depth_) rounds_.resize(depth_ + 1);
+    // By index, never by reference: a nested round may grow rounds_.
+    const std::size_t level = depth_;
+    {
+        Round& round = rounds_[level];
+        round.fds.clear();
+        round.ids.clear();
+        for (const auto& [id, w] : watches_) {
+            round.fds.push_back(pollfd{w.fd, w.events, 0});
+            round.ids.push_back(id);
         }
     }
-    if (!quit_) RunDueTimers();
+    ++depth_;
+    struct Leave {
+        std::size_t& depth;
+        ~Leave() { --depth; }
+    } leave{depth_};
+    const int ready = ::poll(rounds_[level].fds.data(), rounds_[level].fds.size(), timeoutMs);
+    if (ready > 0) {
+        for (std::size_t i = 0; i < rounds_[level].fds.size() && !quit_; ++i) {
+            const short revents = rounds_[level].fds[i].revents;
+            if (revents == 0) continue;
+            auto it = watches_.find(rounds_[level].ids[i]);
+            if (it == watches_.end()) continue;      // removed by an earlier handler
+            FdHandler handler = it->second.handler;  // a copy: the handler may unwatch itself
+            handler(revents);
+        }
+    }
+    if (!quit_) RunDueTimers(level);
 }
 
 void EventLoop::Run() {

@@ -8,6 +8,11 @@
 // nested loop with RunUntil, so the tick and every other event go on while
 // the caller waits. Handlers may add and remove watches and timers, their
 // own included, from inside a handler.
+//
+// One thread serves the loop at a time, but not always the same one: a
+// thread stuck in the kernel may hand the loop to another (see
+// platform/linux/power_reader.h), which then runs RunUntil from inside the
+// stuck thread's handler, as a nested loop would.
 #pragma once
 
 #include <poll.h>
@@ -41,7 +46,9 @@ public:
 
     // One-shot timer at an absolute time, or after a delay.
     Id At(Clock::time_point when, TimerHandler handler);
-    Id After(std::chrono::milliseconds delay, TimerHandler handler) { return At(Clock::now() + delay, std::move(handler)); }
+    Id After(std::chrono::milliseconds delay, TimerHandler handler) {
+        return At(Clock::now() + delay, std::move(handler));
+    }
     void Cancel(Id timer);
 
     // Serves events until Quit(). Returns at once when Quit() came first.
@@ -67,14 +74,21 @@ private:
         Clock::time_point when;
         TimerHandler handler;
     };
-    void RunDueTimers();
+    void RunDueTimers(std::size_t level);
+    // The poll set of one nesting level: a nested round must not disturb
+    // the one it runs inside. Kept for reuse: no allocation per round.
+    struct Round {
+        std::vector<pollfd> fds;
+        std::vector<Id> ids;
+        std::vector<Id> due;
+    };
 
     Id next_ = 1;
     std::map<Id, FdWatch> watches_;
     std::multimap<Clock::time_point, Id> timerOrder_;
     std::map<Id, Timer> timers_;
-    std::vector<pollfd> pollfds_;  // reused: no allocation per round
-    std::vector<Id> pollIds_;
+    std::vector<Round> rounds_;  // by nesting depth
+    std::size_t depth_ = 0;
     bool quit_ = false;
 };
 

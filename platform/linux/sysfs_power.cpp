@@ -191,6 +191,7 @@ void SysfsPower::List() {
     if (inotifyFd_ >= 0) ::inotify_add_watch(inotifyFd_, options_.root.c_str(), kFolderEvents);
     rootFd_ = ::open(options_.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd_ < 0) {
+        Note(options_.root, ": cannot be read: ", std::strerror(errno));
         CloseFd(inotifyFd_);
         listed_ = false;  // tried again on the next reading
         return;
@@ -211,10 +212,17 @@ void SysfsPower::List() {
                 std::string path = options_.root + "/" + std::string(name);
                 if (::inotify_add_watch(inotifyFd_, path.c_str(), kFolderEvents) >= 0) ++watches;
             }
-            if (!ReadOnce(name, "type")) continue;
+            if (!ReadOnce(name, "type")) {
+                Note(name, ": no type to read: left out, not a power supply");
+                continue;
+            }
             const bool battery = TextIs("Battery");
-            const bool adapterType = IsAdapterType(std::string_view(text_.data(), textLength_));
-            if (ReadOnce(name, "scope") && TextIs("Device")) continue;
+            const bool adapterType = IsAdapterType(Text());
+            const std::string type = explain_ != nullptr ? std::string(Text()) : std::string();
+            if (ReadOnce(name, "scope") && TextIs("Device")) {
+                Note(name, ": type ", type, ", scope Device: left out, it powers only its own device");
+                continue;
+            }
 
             Supply supply;
             supply.name = std::string(name);
@@ -239,7 +247,16 @@ void SysfsPower::List() {
             // External power: anything not a battery that says whether it is
             // online, and every adapter type (one without `online` cannot
             // tell its state).
-            if (!battery && !adapterType && supply.fd[kOnline] == kAbsent) continue;
+            if (!battery && !adapterType && supply.fd[kOnline] == kAbsent) {
+                Note(name, ": type ", type, " with no online: left out, neither a battery nor external power");
+                continue;
+            }
+            if (battery)
+                Note(name, ": type Battery: a battery");
+            else if (supply.fd[kOnline] == kAbsent)
+                Note(name, ": type ", type, ": external power, with no online to say whether it is plugged in");
+            else
+                Note(name, ": type ", type, ": external power");
             supplies_.push_back(std::move(supply));
         }
     }
@@ -310,6 +327,7 @@ bool SysfsPower::DrainInotify() {
 bool SysfsPower::LayoutChanged() {
     if (!listed_) return true;
     if (MonotonicSeconds() - listedAt_ >= options_.relistSeconds) return true;
+    if (!options_.pollForChanges && !changesNoted_.exchange(false, std::memory_order_relaxed)) return false;
     pollfd fds[2] = {{ueventFd_, POLLIN, 0}, {inotifyFd_, POLLIN, 0}};
     if (ueventFd_ < 0 && inotifyFd_ < 0) return false;
     if (::poll(fds, 2, 0) <= 0) return false;
@@ -333,6 +351,51 @@ void SysfsPower::Read(SYSTEM_POWER_STATUS& status) {
     }
 }
 
+std::string SysfsPower::Explain(SYSTEM_POWER_STATUS& status) {
+    std::string explanation;
+    explain_ = &explanation;
+    Note("reading ", options_.root);
+    List();
+    Evaluate(status);
+    explain_ = nullptr;
+    return explanation;
+}
+
+void SysfsPower::NoteRead(Supply& supply, Attribute attribute, bool ok) {
+    if (explain_ == nullptr) return;
+    std::string& line = seen_;
+    line += line.empty() ? ": " : ", ";
+    line += kAttributeNames[attribute];
+    if (supply.fd[attribute] == kAbsent) {
+        line += " not there";
+    } else if (unread_) {
+        line += " cannot be read";
+    } else {
+        line += ok ? " " : " '";
+        for (char c : Text())
+            line += c >= 0x20 && c < 0x7F ? c : '?';
+        if (!ok) line += "' makes no sense";
+    }
+}
+
+bool SysfsPower::ReadNumberNoted(Supply& supply, Attribute attribute, std::int64_t& value) {
+    const bool ok = ReadNumber(supply, attribute, value);
+    NoteRead(supply, attribute, ok);
+    return ok;
+}
+
+bool SysfsPower::ReadTextNoted(Supply& supply, Attribute attribute) {
+    const bool ok = ReadText(supply, attribute);
+    NoteRead(supply, attribute, ok);
+    return ok;
+}
+
+void SysfsPower::NoteSupply(const Supply& supply, std::string_view verdict) {
+    if (explain_ == nullptr) return;
+    Note(supply.name, seen_, ": ", verdict);
+    seen_.clear();
+}
+
 void SysfsPower::Evaluate(SYSTEM_POWER_STATUS& status) {
     status = SYSTEM_POWER_STATUS{};
     status.ACLineStatus = kUnknown;
@@ -341,17 +404,26 @@ void SysfsPower::Evaluate(SYSTEM_POWER_STATUS& status) {
     status.BatteryLifeTime = 0xFFFFFFFFu;
     status.BatteryFullLifeTime = 0xFFFFFFFFu;
     staleRead_ = false;
-    if (rootFd_ < 0) return;
+    seen_.clear();
+    if (rootFd_ < 0) {
+        Note("AC line 255, level 255: the folder cannot be read");
+        return;
+    }
 
     int adapters = 0, adaptersOnline = 0, adaptersUnknown = 0;
     for (Supply& supply : supplies_) {
         if (supply.kind != Kind::ExternalPower) continue;
         ++adapters;
         std::int64_t online = 0;
-        if (!ReadNumber(supply, kOnline, online) || online < 0 || online > 2)
+        if (!ReadNumberNoted(supply, kOnline, online) || online < 0 || online > 2) {
             ++adaptersUnknown;
-        else if (online != 0)  // 2 is "online, programmable" on USB ports
+            NoteSupply(supply, "cannot tell whether it is online");
+        } else if (online != 0) {  // 2 is "online, programmable" on USB ports
             ++adaptersOnline;
+            NoteSupply(supply, "online");
+        } else {
+            NoteSupply(supply, "offline");
+        }
     }
 
     // The batteries' status is needed only when the external power cannot
@@ -364,9 +436,12 @@ void SysfsPower::Evaluate(SYSTEM_POWER_STATUS& status) {
     for (Supply& supply : supplies_) {
         if (supply.kind != Kind::Battery) continue;
         std::int64_t present = 1;
-        if (ReadNumber(supply, kPresent, present) && present == 0) continue;
+        if (ReadNumberNoted(supply, kPresent, present) && present == 0) {
+            NoteSupply(supply, "left out, not present");
+            continue;
+        }
         ++batteries;
-        if (!adaptersTell && ReadText(supply, kStatus)) {
+        if (!adaptersTell && ReadTextNoted(supply, kStatus)) {
             if (TextIs("Discharging"))
                 ++discharging;
             else if (TextIs("Charging") || TextIs("Full") || TextIs("Not charging"))
@@ -374,25 +449,43 @@ void SysfsPower::Evaluate(SYSTEM_POWER_STATUS& status) {
         }
 
         BatteryFigures b;
+        bool fromDesign = false;
         const auto readPair = [&](Attribute now, Attribute full, Attribute design, Pair& pair) {
             std::int64_t n = 0, f = 0;
-            if (!ReadNumber(supply, now, n)) return;
+            if (!ReadNumberNoted(supply, now, n)) return;
             // The design capacity stands in only for a full one that is not
             // there; one that reads as nonsense leaves the pair invalid.
-            if (!ReadNumber(supply, full, f) && (!unread_ || !ReadNumber(supply, design, f))) return;
+            if (!ReadNumberNoted(supply, full, f)) {
+                if (!unread_ || !ReadNumberNoted(supply, design, f)) return;
+                fromDesign = true;
+            }
             if (PercentOf(n, f) >= 0) pair = {true, n, f};
         };
         readPair(kEnergyNow, kEnergyFull, kEnergyFullDesign, b.energy);
         if (b.energy.valid) {
             b.percent = PercentOf(b.energy.now, b.energy.full);
         } else {
+            fromDesign = false;
             readPair(kChargeNow, kChargeFull, kChargeFullDesign, b.charge);
             if (b.charge.valid) b.percent = PercentOf(b.charge.now, b.charge.full);
         }
+        const char* how = b.energy.valid ? "energy" : b.charge.valid ? "charge" : "";
         std::int64_t capacity = 0;
-        if (b.percent < 0 && ReadNumber(supply, kCapacity, capacity) && capacity >= 0 && capacity <= 100)
-            b.percent = static_cast<int>(capacity);
-        if (b.percent < 0) continue;  // numbers that make no sense: left out
+        if (b.percent < 0 || fromDesign) {
+            // The kernel's own level, worked out from the design capacity
+            // where the full one cannot be read, is the one to show.
+            if (ReadNumberNoted(supply, kCapacity, capacity) && capacity >= 0 && capacity <= 100) {
+                b.percent = static_cast<int>(capacity);
+                how = "capacity";
+            } else if (fromDesign) {
+                how = "the design capacity";
+            }
+        }
+        if (b.percent < 0) {  // numbers that make no sense: left out
+            NoteSupply(supply, "left out, no level that makes sense");
+            continue;
+        }
+        if (explain_ != nullptr) NoteSupply(supply, "counted, level " + std::to_string(b.percent) + "% from " + how);
 
         ++sensible;
         lastPercent = b.percent;
@@ -406,9 +499,13 @@ void SysfsPower::Evaluate(SYSTEM_POWER_STATUS& status) {
             if (allCharge && !AddInto(chargeSum, b.charge)) overflow = true;
             // Energy from charge, at the design voltage, else the present one.
             std::int64_t volts = 0;
-            bool haveVolts = (ReadNumber(supply, kVoltageMinDesign, volts) && volts > 0) ||
-                             (ReadNumber(supply, kVoltageNow, volts) && volts > 0);
+            bool haveVolts = (ReadNumberNoted(supply, kVoltageMinDesign, volts) && volts > 0) ||
+                             (ReadNumberNoted(supply, kVoltageNow, volts) && volts > 0);
             if (haveVolts) b.energy = EnergyOf(b.charge, volts);
+            if (explain_ != nullptr && !seen_.empty())
+                NoteSupply(supply, b.energy.valid ? "its charge as energy, " + std::to_string(b.energy.now) + " of " +
+                                                        std::to_string(b.energy.full) + " µWh"
+                                                  : "no voltage to turn its charge into energy");
         } else {
             allCharge = false;
         }
@@ -422,31 +519,54 @@ void SysfsPower::Evaluate(SYSTEM_POWER_STATUS& status) {
         // A desk machine.
         status.ACLineStatus = 1;
         status.BatteryFlag = 128;
+        Note("AC line 1, level 255: no battery, a desk machine");
         return;
     }
 
-    if (adaptersOnline > 0)
+    const char* acWhy = nullptr;
+    if (adaptersOnline > 0) {
         status.ACLineStatus = 1;
-    else if (adaptersTell)
+        acWhy = "external power online";
+    } else if (adaptersTell) {
         status.ACLineStatus = 0;
-    else
+        acWhy = "all external power offline";
+    } else {
         status.ACLineStatus = discharging > 0 ? 0 : charging > 0 ? 1 : kUnknown;
+        acWhy = adapters == 0 ? "no external power, so the batteries' status: "
+                              : "no external power online and some that cannot tell, so the batteries' status: ";
+    }
+    if (explain_ != nullptr) {
+        std::string why = acWhy;
+        if (!adaptersTell)
+            why += discharging > 0 ? "one discharging" : charging > 0 ? "charging, full or not charging" : "none says";
+        Note("AC line ", std::to_string(status.ACLineStatus), status.ACLineStatus == kUnknown ? " (cannot tell)" : "",
+             ": ", why);
+    }
 
     int percent = -1;
-    if (sensible == 1)
+    const char* levelWhy = "no battery with a level that makes sense";
+    if (sensible == 1) {
         percent = lastPercent;
-    else if (sensible > 1 && overflow)
+        levelWhy = "the one battery counted";
+    } else if (sensible > 1 && overflow) {
         percent = -1;  // sums beyond any real battery: cannot tell
-    else if (sensible > 1 && allEnergy)
+        levelWhy = "the batteries' sums are beyond any real battery";
+    } else if (sensible > 1 && allEnergy) {
         percent = PercentOf(energySum.now, energySum.full);
-    else if (sensible > 1 && allCharge)
+        levelWhy = "the batteries combined by energy";
+    } else if (sensible > 1 && allCharge) {
         percent = PercentOf(chargeSum.now, chargeSum.full);
-    else if (sensible > 1)
+        levelWhy = "the batteries combined by charge";
+    } else if (sensible > 1) {
         percent = (percentSum + sensible / 2) / sensible;
+        levelWhy = "the batteries' levels averaged (not all give energy or charge)";
+    }
     if (percent >= 0) {
         status.BatteryLifePercent = static_cast<std::uint8_t>(percent);
         status.BatteryFlag = percent > 66 ? 1 : percent < 5 ? 4 : percent < 33 ? 2 : 0;
     }
+    if (explain_ != nullptr)
+        Note("level ", percent >= 0 ? std::to_string(percent) + "%" : "255 (cannot tell)", ": ", levelWhy);
 }
 
 }  // namespace kelvo

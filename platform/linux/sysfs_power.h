@@ -18,7 +18,9 @@
 // converted with the battery's design voltage (else its present voltage),
 // else by charge, else their levels are averaged. No battery at all reads
 // as a desk machine: AC 1, level 255. Whatever cannot be read or makes no
-// sense gives 255 for that field.
+// sense gives 255 for that field. A battery whose *_full cannot be read
+// gives the kernel's own `capacity` when it has one (the kernel works it
+// out from the design capacity), else now over the design capacity.
 //
 // The folder is listed once and the attributes a reading needs are kept
 // open and re-read with pread at offset 0, which makes the kernel
@@ -33,6 +35,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,6 +58,10 @@ public:
         int ueventSocket = kKernelUevents;
         // The safety net: the folder is listed again this often.
         double relistSeconds = 60;
+        // Whether each reading looks at the uevent socket and the inotify
+        // watch itself (one poll a reading), or leaves that to the caller's
+        // event loop, which calls NoteChanges when either can be read.
+        bool pollForChanges = true;
     };
     static constexpr int kKernelUevents = -1;
     static constexpr int kNoUevents = -2;
@@ -70,6 +77,17 @@ public:
     // Fills ACLineStatus and BatteryLifePercent; the other fields are set
     // to their "unknown" values (BatteryFlag follows the level).
     void Read(SYSTEM_POWER_STATUS& status);
+
+    // The descriptors that say the folder may have changed (-1: none), for
+    // a caller that watches them; they change when the folder is listed.
+    std::array<int, 2> ChangeDescriptors() const { return {ueventFd_, inotifyFd_}; }
+    // From any thread: one of them can be read; the next reading looks.
+    void NoteChanges() { changesNoted_.store(true, std::memory_order_relaxed); }
+    // One reading from a fresh listing, with every decision written out a
+    // line at a time: each supply found, the attributes read and why it
+    // was counted, left out or combined. For bug reports; a plain Read
+    // spends nothing on it.
+    std::string Explain(SYSTEM_POWER_STATUS& status);
 
     // How many times the folder has been listed: for tests and benchmarks.
     std::uint64_t Listings() const { return listings_; }
@@ -121,12 +139,26 @@ private:
     // Reads <root>/<supply>/<name> once, by path (type, scope).
     bool ReadOnce(std::string_view supply, std::string_view name);
     bool TextIs(std::string_view expected) const;
+    // The same reads, each noted in the explanation being written.
+    bool ReadNumberNoted(Supply& supply, Attribute attribute, std::int64_t& value);
+    bool ReadTextNoted(Supply& supply, Attribute attribute);
+    void NoteRead(Supply& supply, Attribute attribute, bool ok);
+    void NoteSupply(const Supply& supply, std::string_view verdict);
+    std::string_view Text() const { return {text_.data(), textLength_}; }
+    // Adds one line to the explanation being written, if one is.
+    template <typename... Parts>
+    void Note(const Parts&... parts) {
+        if (explain_ == nullptr) return;
+        (explain_->append(parts), ...);
+        explain_->push_back('\n');
+    }
 
     Options options_;
     int rootFd_ = -1;
     int ueventFd_ = -1;
     int inotifyFd_ = -1;
     bool listed_ = false;
+    std::atomic<bool> changesNoted_{false};
     bool staleRead_ = false;  // a healthy attribute failed in this reading
     bool unread_ = false;     // the last ReadText found no attribute or could not read it
     double listedAt_ = 0;
@@ -137,6 +169,8 @@ private:
     std::array<char, 512> path_{};     // "<supply>/<attribute>"
     std::array<char, 128> text_{};     // one attribute's contents
     std::size_t textLength_ = 0;
+    std::string* explain_ = nullptr;
+    std::string seen_;  // what the supply being explained read
 };
 
 // Level in percent from now/full, rounded to the nearest and capped at 100;

@@ -27,15 +27,15 @@ QFont ButtonFont(const ScreenMetrics& screen, const QString& text, int buttonWid
 
 }  // namespace
 
-AlertWindow::AlertWindow(Platform& platform, FormId form)
-    : platform_(platform),
+AlertWindow::AlertWindow(FormActions& actions, FormId form)
+    : actions_(actions),
       warning_(WarningFor(form)),
       // A fixed dialog frame: title and close box, nothing to minimise or
       // maximise.
       window_(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
               Qt::WindowCloseButtonHint),
       cmdOK_(&window_) {
-    const ScreenMetrics screen = platform_.Screen();
+    const ScreenMetrics screen = actions_.Screen();
     window_.SetUp(FormName(form), warning_.title, kAlertClientWidth, kAlertClientHeight, screen);
 
     cmdOK_.setObjectName(QStringLiteral("cmdOK"));
@@ -47,7 +47,7 @@ AlertWindow::AlertWindow(Platform& platform, FormId form)
     cmdOK_.setFocus();
     QObject::connect(&cmdOK_, &QPushButton::clicked, [this] { cmdOK_Click(); });
 
-    window_.onCloseRequest = [this] { platform_.UnloadForm(warning_.form); };
+    window_.onCloseRequest = [this] { actions_.Close(warning_.form); };
 
     timeup_.setObjectName(QStringLiteral("Timeup"));
     timeup_.setInterval(warning_.raiseIntervalMs);
@@ -55,29 +55,21 @@ AlertWindow::AlertWindow(Platform& platform, FormId form)
 }
 
 void AlertWindow::Load() {
-    // Taken before the window shows: the one that was active before the alert.
-    prevWindow_ = platform_.GetForegroundWindow();
+    const ScreenMetrics screen = actions_.Screen();
     window_.PlaceByOuterSize(
-        [this, screen = platform_.Screen()](double outerWidth, double outerHeight) {
+        [this, screen](double outerWidth, double outerHeight) {
             return AlertPlacement(warning_.form, screen, outerWidth, outerHeight);
         },
-        platform_.Screen());
+        screen);
     PrepareFixedFrame(window_, /*closeBox=*/true);
-    platform_.ShowForm(warning_.form, 0);
+    actions_.Show(warning_.form);
     timeup_.start();
 }
 
-void AlertWindow::Unload() {
-    timeup_.stop();
-    platform_.SetForegroundWindow(prevWindow_);
-}
+void AlertWindow::Unload() { timeup_.stop(); }
 
-void AlertWindow::cmdOK_Click() { platform_.UnloadForm(warning_.form); }
+void AlertWindow::cmdOK_Click() { actions_.Close(warning_.form); }
 
-void AlertWindow::Timeup_Timer() {
-    const HWND self = platform_.FormHandle(warning_.form);
-    platform_.SetForegroundWindow(self);
-    platform_.BringWindowToTop(self);
-}
+void AlertWindow::Timeup_Timer() { actions_.Raise(warning_.form); }
 
 }  // namespace kelvo

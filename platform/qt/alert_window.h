@@ -1,13 +1,13 @@
 // frm30min, frm15min and frm05min: one large button with the warning, a
-// window that keeps raising itself on its own timer until it is closed, and
-// then hands the foreground back to the window that had it before. They
-// call the platform only, nothing else of the program.
+// window that keeps raising itself on its own timer until it is closed.
+// Taking and handing back the foreground is the program's side of loading
+// and unloading it (AlertForegrounds).
 #pragma once
 
 #include <QPushButton>
 #include <QTimer>
 
-#include "platform/platform.h"
+#include "platform/form_actions.h"
 #include "platform/qt/desktop_form.h"
 #include "platform/qt/form_window.h"
 #include "warn/alert_placement.h"
@@ -17,7 +17,7 @@ namespace kelvo {
 class AlertWindow final : public DesktopForm {
 public:
     // form: frm30min, frm15min or frm05min.
-    AlertWindow(Platform& platform, FormId form);
+    AlertWindow(FormActions& actions, FormId form);
 
     QWidget& Window() override { return window_; }
     void Load() override;
@@ -28,17 +28,15 @@ public:
 
     // The warning this window gives.
     const Warning& Given() const { return warning_; }
-    HWND PrevWindow() const { return prevWindow_; }
     QPushButton& cmdOK() { return cmdOK_; }
     QTimer& Timeup() { return timeup_; }
 
 private:
-    Platform& platform_;
+    FormActions& actions_;
     const Warning& warning_;
     FormWindow window_;
     QPushButton cmdOK_;
     QTimer timeup_;
-    HWND prevWindow_ = 0;  // the foreground window before this one opened
 };
 
 }  // namespace kelvo

@@ -4,16 +4,16 @@
 
 #include <functional>
 
+#include "platform/form_actions.h"
 #include "platform/qt/desktop_form.h"
 
 namespace kelvo {
 
-struct Engine;
-
 using FormRegistrar = std::function<void(FormId, FormFactory)>;
 
 // Hands a factory for frm30min, frm15min, frm05min, frmStart and frmConfig
-// to `add` (DesktopPlatform::RegisterForm, or a test's host).
-void RegisterDialogForms(Engine& engine, const FormRegistrar& add);
+// to `add` (a form registry, or a test's host); the forms act through
+// `actions`, which outlives them.
+void RegisterDialogForms(FormActions& actions, const FormRegistrar& add);
 
 }  // namespace kelvo

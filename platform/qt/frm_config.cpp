@@ -2,7 +2,6 @@
 
 #include <QEvent>
 
-#include "core/monitor.h"
 #include "platform/qt/qt_text.h"
 
 namespace kelvo {
@@ -48,13 +47,13 @@ std::size_t FrmConfig::FirstOption(std::size_t group) {
     return first;
 }
 
-FrmConfig::FrmConfig(Engine& engine)
-    : engine_(engine),
+FrmConfig::FrmConfig(FormActions& actions)
+    : actions_(actions),
       // No control box: a title and nothing else.
       window_(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       cmdUpdate_(&window_),
       cmdClose_(&window_) {
-    const ScreenMetrics screen = engine_.platform.Screen();
+    const ScreenMetrics screen = actions_.Screen();
     window_.SetUp("frmConfig", kConfigCaption, kConfigClientWidth, kConfigClientHeight, screen);
 
     for (const auto& [button, control] :
@@ -98,11 +97,11 @@ FrmConfig::FrmConfig(Engine& engine)
 }
 
 void FrmConfig::Load() {
-    const ScreenMetrics screen = engine_.platform.Screen();
+    const ScreenMetrics screen = actions_.Screen();
     window_.PlaceByOuterSize(
         [screen](double outerWidth, double outerHeight) { return CentredOnScreen(screen, outerWidth, outerHeight); },
         screen);
-    const ConfigSelection selection = SelectionFromState(engine_.state);
+    const ConfigSelection selection = actions_.Values().options;
     for (std::size_t g = 0; g < kSettings.size(); ++g)
         Option(g, static_cast<std::size_t>(selection[g])).setChecked(true);
     PrepareFixedFrame(window_, /*closeBox=*/false);
@@ -119,8 +118,8 @@ ConfigSelection FrmConfig::Selection() const {
     return selection;
 }
 
-void FrmConfig::cmdUpdate_Click() { UpdateSettings(engine_, Selection()); }
+void FrmConfig::cmdUpdate_Click() { actions_.Update(Selection()); }
 
-void FrmConfig::cmdClose_Click() { engine_.platform.UnloadForm(FormId::frmConfig); }
+void FrmConfig::cmdClose_Click() { actions_.Close(FormId::frmConfig); }
 
 }  // namespace kelvo

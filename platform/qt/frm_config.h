@@ -10,17 +10,16 @@
 
 #include <array>
 
+#include "platform/form_actions.h"
 #include "platform/qt/desktop_form.h"
 #include "platform/qt/form_window.h"
 #include "settings/config_options.h"
 
 namespace kelvo {
 
-struct Engine;
-
 class FrmConfig final : public DesktopForm {
 public:
-    explicit FrmConfig(Engine& engine);
+    explicit FrmConfig(FormActions& actions);
 
     QWidget& Window() override { return window_; }
     void Load() override;
@@ -56,7 +55,7 @@ private:
 
     static std::size_t FirstOption(std::size_t group);
 
-    Engine& engine_;
+    FormActions& actions_;
     OptionStyle optionStyle_;  // outlives the options that use it
     FormWindow window_;
     QPushButton cmdUpdate_;

@@ -1,6 +1,5 @@
 #include "platform/qt/frm_start.h"
 
-#include "core/monitor.h"
 #include "log/log_commands.h"
 #include "platform/qt/qt_text.h"
 
@@ -45,8 +44,8 @@ void SelectFromStart(QLineEdit& box) {
 
 }  // namespace
 
-FrmStart::FrmStart(Engine& engine)
-    : engine_(engine),
+FrmStart::FrmStart(FormActions& actions)
+    : actions_(actions),
       window_(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
               Qt::WindowCloseButtonHint),
       lblFile_(&window_),
@@ -55,7 +54,7 @@ FrmStart::FrmStart(Engine& engine)
       txtMemo_(&window_),
       cmdCancel_(&window_),
       cmdStart_(&window_) {
-    const ScreenMetrics screen = engine_.platform.Screen();
+    const ScreenMetrics screen = actions_.Screen();
     window_.SetUp("frmStart", kStartCaption, kStartClientWidth, kStartClientHeight, screen);
 
     SetUpLabel(lblFile_, kStartLblFile.name, kStartLblFile.caption, kStartLblFile.place, screen);
@@ -80,12 +79,13 @@ FrmStart::FrmStart(Engine& engine)
 }
 
 void FrmStart::Load() {
-    const ScreenMetrics screen = engine_.platform.Screen();
+    const ScreenMetrics screen = actions_.Screen();
     window_.PlaceByOuterSize(
         [screen](double outerWidth, double outerHeight) { return CentredOnScreen(screen, outerWidth, outerHeight); },
         screen);
-    txtFile_.setText(Utf8(engine_.state.LogFile));
-    txtMemo_.setText(Utf8(engine_.state.LogMemo));
+    const FormValues values = actions_.Values();
+    txtFile_.setText(Utf8(values.logFile));
+    txtMemo_.setText(Utf8(values.logMemo));
     // A text set from the program leaves the caret at the start.
     txtFile_.setCursorPosition(0);
     txtMemo_.setCursorPosition(0);
@@ -99,8 +99,8 @@ void FrmStart::txtFile_GotFocus() { SelectFromStart(txtFile_); }
 
 void FrmStart::txtMemo_GotFocus() { SelectFromStart(txtMemo_); }
 
-void FrmStart::cmdStart_Click() { StartFromDialog(engine_, ToUtf8(txtFile_.text()), ToUtf8(txtMemo_.text())); }
+void FrmStart::cmdStart_Click() { actions_.Start(ToUtf8(txtFile_.text()), ToUtf8(txtMemo_.text())); }
 
-void FrmStart::cmdCancel_Click() { engine_.platform.UnloadForm(FormId::frmStart); }
+void FrmStart::cmdCancel_Click() { actions_.Close(FormId::frmStart); }
 
 }  // namespace kelvo

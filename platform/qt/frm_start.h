@@ -1,22 +1,21 @@
 // frmStart, the log start dialog: the log file name and the memo for the
-// first line, Cancel and Start. Modeless; what Start does is the log
-// commands' StartFromDialog.
+// first line, Cancel and Start. Modeless; what Start does is the program's
+// (the log commands' StartFromDialog).
 #pragma once
 
 #include <QLabel>
 #include <QPushButton>
 
 #include "log/log_commands.h"
+#include "platform/form_actions.h"
 #include "platform/qt/desktop_form.h"
 #include "platform/qt/form_window.h"
 
 namespace kelvo {
 
-struct Engine;
-
 class FrmStart final : public DesktopForm {
 public:
-    explicit FrmStart(Engine& engine);
+    explicit FrmStart(FormActions& actions);
 
     QWidget& Window() override { return window_; }
     void Load() override;
@@ -34,7 +33,7 @@ public:
     QPushButton& cmdStart() { return cmdStart_; }
 
 private:
-    Engine& engine_;
+    FormActions& actions_;
     FormWindow window_;
     QLabel lblFile_;
     TextBox txtFile_;

@@ -21,12 +21,27 @@ MessageBoxLook LookOfStyle(int style) {
 }
 
 int ShowMessageBox(const QString& prompt, int style, const QString& title, const QIcon& windowIcon) {
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(prompt, style, title, windowIcon);
+    box->exec();
+    return ButtonPressed(*box);
+}
+
+int ButtonPressed(const QMessageBox& box) {
+    const QAbstractButton* clicked = box.clickedButton();
+    return clicked != nullptr && box.buttonRole(const_cast<QAbstractButton*>(clicked)) == QMessageBox::RejectRole
+               ? IDCANCEL
+               : IDOK;
+}
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const QString& prompt, int style, const QString& title,
+                                            const QIcon& windowIcon) {
     const MessageBoxLook look = LookOfStyle(style);
     // A carriage return alone breaks the line, as it does on the original
     // desktop.
     QString text = prompt;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar(u'\r'), QChar(u'\n'));
-    QMessageBox box(static_cast<QMessageBox::Icon>(look.icon), title, text);
+    auto made = std::make_unique<QMessageBox>(static_cast<QMessageBox::Icon>(look.icon), title, text);
+    QMessageBox& box = *made;
     box.setWindowIcon(windowIcon);
     // Plain text: the prompt is shown as it is, line breaks included.
     box.setTextFormat(Qt::PlainText);
@@ -35,8 +50,7 @@ int ShowMessageBox(const QString& prompt, int style, const QString& title, const
     if (look.okCancel) cancel = box.addButton(QString::fromUtf8("キャンセル"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel ? static_cast<QAbstractButton*>(cancel) : ok);
-    box.exec();
-    return box.clickedButton() == cancel && cancel ? IDCANCEL : IDOK;
+    return made;
 }
 
 }  // namespace kelvo

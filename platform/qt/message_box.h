@@ -7,6 +7,10 @@
 #include <QIcon>
 #include <QString>
 
+#include <memory>
+
+class QMessageBox;
+
 namespace kelvo {
 
 struct MessageBoxLook {
@@ -16,5 +20,11 @@ struct MessageBoxLook {
 MessageBoxLook LookOfStyle(int style);
 
 int ShowMessageBox(const QString& prompt, int style, const QString& title, const QIcon& windowIcon);
+
+// The same box, not yet shown (open() it to wait for it without blocking),
+// and the button its answer counts as once it has closed.
+std::unique_ptr<QMessageBox> MakeMessageBox(const QString& prompt, int style, const QString& title,
+                                            const QIcon& windowIcon);
+int ButtonPressed(const QMessageBox& box);
 
 }  // namespace kelvo

@@ -108,10 +108,7 @@ std::string RecordingPlatform::SettingKey(std::string_view app, std::string_view
 
 std::string RecordingPlatform::GetSetting(std::string_view app, std::string_view section, std::string_view key,
                                           std::string_view absent) {
-    if (ini_) {
-        const auto value = ini_->Read(app, section, key);
-        return value ? *value : std::string(absent);
-    }
+    if (ini_) return ini_->Get(app, section, key, absent);
     const auto it = memorySettings_.find(SettingKey(app, section, key));
     return it != memorySettings_.end() ? it->second : std::string(absent);
 }
@@ -120,15 +117,11 @@ void RecordingPlatform::SaveSetting(std::string_view app, std::string_view secti
                                     std::string_view value) {
     calls.emplace_back("save " + std::string(key) + "=" + std::string(value));
     if (ini_) {
-        if (!ini_->Write(app, section, key, value)) errors.Raise(err::kPermissionDenied);
+        ini_->Save(app, section, key, value);
         return;
     }
     memorySettings_[SettingKey(app, section, key)] = std::string(value);
 }
-
-}  // namespace kelvo
-
-namespace kelvo {
 
 void RecordingPlatform::SaveSettingGroup(std::string_view app, std::string_view section,
                                          std::span<const IniEntry> entries) {
@@ -138,7 +131,7 @@ void RecordingPlatform::SaveSettingGroup(std::string_view app, std::string_view 
     }
     for (const IniEntry& e : entries)
         calls.emplace_back("save " + std::string(e.key) + "=" + std::string(e.value));
-    if (!ini_->Write(app, section, entries)) errors.Raise(err::kPermissionDenied);
+    ini_->Save(app, section, entries);
 }
 
 }  // namespace kelvo

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini_store.h"
 #include "platform/platform.h"
+#include "platform/settings_store.h"
 
 namespace kelvo {
 
@@ -46,7 +46,7 @@ public:
     void QueueAnswer(int button) { answers_.push_back(button); }
 
     // Settings: in memory unless backed by an INI folder.
-    void UseIniStore(std::string directory) { ini_.emplace(std::move(directory)); }
+    void UseIniStore(std::string directory) { ini_.emplace(std::move(directory), errors); }
     std::map<std::string, std::string>& MemorySettings() { return memorySettings_; }
 
     // Forgets the recorded calls (the state of forms and inputs stays).
@@ -106,7 +106,7 @@ private:
     float clock_ = 0;
     std::deque<int> answers_;
     std::array<bool, kFormCount> loaded_{};
-    std::optional<IniStore> ini_;
+    std::optional<SettingsStore> ini_;
     std::map<std::string, std::string> memorySettings_;
 };
 

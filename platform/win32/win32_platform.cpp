@@ -90,6 +90,9 @@ std::string SettingsDirectory() {
     return std::string(appData) + "\\Kelvo";
 }
 
+// No console here: the debugger's output is where a developer looks.
+void TellTheDebugger(const std::string& message) { ::OutputDebugStringA((message + "\n").c_str()); }
+
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = os::LastPathSeparator(path);
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
@@ -111,7 +114,7 @@ Win32Platform::Win32Platform(CodePage ansi)
       exeDirectory_(FolderOf(ModulePath())),
       ansiMatches_((ansi == CodePage::Cp932) == (::GetACP() == 932) &&
                    (ansi == CodePage::Cp932 || ::GetACP() == CP_UTF8)),
-      ini_(SettingsDirectory()) {}
+      settings_(SettingsDirectory(), errors, TellTheDebugger) {}
 
 Win32Platform::~Win32Platform() = default;
 
@@ -313,23 +316,17 @@ void Win32Platform::SessionEnding() {
 
 std::string Win32Platform::GetSetting(std::string_view app, std::string_view section, std::string_view key,
                                       std::string_view absent) {
-    return ini_.Read(app, section, key).value_or(std::string(absent));
+    return settings_.Get(app, section, key, absent);
 }
 
 void Win32Platform::SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                                 std::string_view value) {
-    if (!ini_.Write(app, section, key, value)) NoteSaveFailed(app);
+    settings_.Save(app, section, key, value);
 }
 
 void Win32Platform::SaveSettingGroup(std::string_view app, std::string_view section,
                                      std::span<const IniEntry> entries) {
-    if (!ini_.Write(app, section, entries)) NoteSaveFailed(app);
-}
-
-void Win32Platform::NoteSaveFailed(std::string_view app) {
-    errors.Raise(err::kPermissionDenied);
-    // No console here: the debugger's output is where a developer looks.
-    ::OutputDebugStringA(("kelvo: the settings could not be saved to " + ini_.PathFor(app) + "\n").c_str());
+    settings_.Save(app, section, entries);
 }
 
 int Win32Platform::Run() {

@@ -15,6 +15,7 @@
 // The engine's names first: windows.h turns some of them into macros.
 #include "platform/ini_store.h"
 #include "platform/platform.h"
+#include "platform/settings_store.h"
 
 #include <windows.h>
 
@@ -92,7 +93,6 @@ private:
     // The system's ANSI calls read the engine's bytes as they are only when
     // both mean the same code page; otherwise the wide calls are used.
     bool AnsiMatches() const { return ansiMatches_; }
-    void NoteSaveFailed(std::string_view app);
     void SendNotify(std::uint32_t message, const NOTIFYICONDATA& data);
 
     // The icons shown now, by uID: added again when the task bar comes back
@@ -104,7 +104,7 @@ private:
     ScreenMetrics screen_;
     std::string exeDirectory_;
     bool ansiMatches_ = true;
-    IniStore ini_;
+    SettingsStore settings_;
     IconCache icons_;
     SoundPlayer sound_;
     HelpViewer help_;

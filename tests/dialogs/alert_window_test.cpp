@@ -90,7 +90,7 @@ private slots:
         p.host.foreground = 0x4242;
         p.host.ClearRecords();
         p.host.LoadForm(FormId::frm15min);
-        QCOMPARE(Alert(p, FormId::frm15min).PrevWindow(), HWND(0x4242));
+        QCOMPARE(p.host.alerts.PrevWindow(FormId::frm15min), HWND(0x4242));
         QCOMPARE(p.host.calls, (std::vector<std::string>{"load frm15min", "show frm15min"}));
     }
 
@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(p.host.calls, (std::vector<std::string>{"load frm30min"}));
         QCOMPARE(&Alert(p, FormId::frm30min), first);
         QCOMPARE(p.host.Loads(FormId::frm30min), 1);
-        QCOMPARE(first->PrevWindow(), HWND(0x11));
+        QCOMPARE(p.host.alerts.PrevWindow(FormId::frm30min), HWND(0x11));
         QCOMPARE(first->Window().pos(), at);
     }
 
@@ -220,7 +220,7 @@ private slots:
         p.host.foreground = 0x33;
         p.host.LoadForm(FormId::frm15min);
         QCOMPARE(p.host.Loads(FormId::frm15min), 2);
-        QCOMPARE(Alert(p, FormId::frm15min).PrevWindow(), HWND(0x33));
+        QCOMPARE(p.host.alerts.PrevWindow(FormId::frm15min), HWND(0x33));
         QVERIFY(Alert(p, FormId::frm15min).Window().isVisible());
     }
 
@@ -234,7 +234,7 @@ private slots:
         const HWND h30 = p.host.FormHandle(FormId::frm30min);
         QCOMPARE(p.host.foreground, h30);
         p.host.LoadForm(FormId::frm15min);
-        QCOMPARE(Alert(p, FormId::frm15min).PrevWindow(), h30);
+        QCOMPARE(p.host.alerts.PrevWindow(FormId::frm15min), h30);
         p.host.ClearRecords();
         QTest::mouseClick(&Alert(p, FormId::frm15min).cmdOK(), Qt::LeftButton);
         QCOMPARE(p.host.calls, (std::vector<std::string>{"unload frm15min", Foreground(h30)}));

@@ -172,7 +172,8 @@ int main(int argc, char** argv) {
         return IDOK;
     };
     Engine engine(platform);
-    RegisterDialogForms(engine, [&](FormId f, FormFactory make) { platform.RegisterForm(f, std::move(make)); });
+    FormActions& formActions = platform.KeepFormActions(std::make_unique<EngineFormActions>(engine));
+    RegisterDialogForms(formActions, [&](FormId f, FormFactory make) { platform.RegisterForm(f, std::move(make)); });
     InitMonitor(engine);
     const ScreenMetrics screen = platform.Screen();
     std::printf("screen %.0f x %.0f twips, %.2f twips per pixel\n", screen.widthTwips, screen.heightTwips,
@@ -201,7 +202,7 @@ int main(int argc, char** argv) {
         if (!windows.back()) return 1;
         Check(Framed(x, windows.back()->Window()), std::string(FormName(alerts[windows.size() - 1])) + " framed");
     }
-    Check(windows[0]->PrevWindow() == Wid(user), "frm30min's PrevWindow is the user's window");
+    Check(platform.AlertPrevWindow(FormId::frm30min) == Wid(user), "frm30min's PrevWindow is the user's window");
 
     const int cx = static_cast<int>(screen.widthTwips / 2 / screen.twipsPerPixelX);
     const int cy = static_cast<int>(screen.heightTwips / 2 / screen.twipsPerPixelY);
@@ -239,14 +240,14 @@ int main(int argc, char** argv) {
 
     // Closing hands the foreground back: frm05min by Enter, frm15min by
     // the window manager's close, frm30min by its button.
-    const unsigned long prev05 = windows[2]->PrevWindow();
+    const unsigned long prev05 = platform.AlertPrevWindow(FormId::frm05min);
     Keys({QStringLiteral("Return")});
     Check(WaitFor([&] { return !platform.IsFormLoaded(FormId::frm05min); }), "Enter closes frm05min");
     std::printf("frm05min's PrevWindow: 0x%lx\n", prev05);
     if (prev05 != 0 && (prev05 == Wid(user) || platform.IsFormLoaded(FormId::frm15min)))
         Check(WaitFor([&] { return x.ActiveWindow() == prev05; }), "frm05min handed the foreground back");
 
-    const unsigned long prev15 = windows[1]->PrevWindow();
+    const unsigned long prev15 = platform.AlertPrevWindow(FormId::frm15min);
     x.RequestClose(Wid(windows[1]->Window()));
     Check(WaitFor([&] { return !platform.IsFormLoaded(FormId::frm15min); }), "the close box closes frm15min");
     if (prev15 == Wid(user) || prev15 == Wid(windows[0]->Window()))

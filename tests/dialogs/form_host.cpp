@@ -11,11 +11,13 @@ FormHost::FormHost() : RecordingPlatform(CodePage::Utf8) {}
 
 void FormHost::LoadForm(FormId form) {
     RecordingPlatform::LoadForm(form);
+    if (!Form(form)) alerts.Loading(*this, form);
     if (forms.Load(form) == FormRegistry::LoadResult::CannotMake) errors.Raise(err::kOutOfMemory);
 }
 
 void FormHost::ShowForm(FormId form, int modal) {
     RecordingPlatform::ShowForm(form, modal);
+    if (!Form(form)) alerts.Loading(*this, form);
     if (!forms.Show(form, modal != 0)) errors.Raise(err::kOutOfMemory);
 }
 
@@ -26,7 +28,9 @@ void FormHost::HideForm(FormId form) {
 
 void FormHost::UnloadForm(FormId form) {
     RecordingPlatform::UnloadForm(form);
+    if (!Form(form)) return;
     forms.Unload(form, kUnloadReasonFormCode);
+    if (!Form(form)) alerts.Unloaded(*this, form);
 }
 
 ScreenMetrics FormHost::Screen() { return realScreen ? PrimaryScreenMetrics() : screen; }
@@ -37,7 +41,7 @@ int FormHost::MsgBox(std::string_view prompt, int style, std::string_view title)
 }
 
 DialogProgram::DialogProgram() {
-    RegisterDialogForms(engine,
+    RegisterDialogForms(actions,
                         [this](FormId form, FormFactory factory) { host.RegisterForm(form, std::move(factory)); });
     InitMonitor(engine);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/monitor.h"
+#include "platform/form_actions.h"
 #include "platform/qt/form_registry.h"
 #include "platform/recording/recording_platform.h"
 
@@ -44,12 +45,16 @@ public:
     int MsgBox(std::string_view prompt, int style, std::string_view title) override;
 
     FormRegistry forms;
+    // The alert windows' foreground, taken and handed back as they load
+    // and unload.
+    AlertForegrounds alerts;
 };
 
 // A host, an engine on it, and every dialog form registered.
 struct DialogProgram {
     FormHost host;
     Engine engine{host};
+    EngineFormActions actions{engine};
     DialogProgram();
 };
 

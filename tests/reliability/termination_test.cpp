@@ -3,9 +3,6 @@
 // is free, else from the signals' own thread once the grace has passed.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QTimer>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +11,7 @@
 #include <thread>
 
 #include "platform/desktop/termination.h"
+#include "platform/linux/event_loop.h"
 
 namespace kelvo {
 namespace {
@@ -35,16 +33,17 @@ Ending SignalChild(bool blocked) {
     if (::pipe(ready) != 0 || ::pipe(interrupted) != 0) return {};
     const pid_t child = ::fork();
     if (child == 0) {
-        int argc = 1;
-        char name[] = "kelvo-termination-test";
-        char* argv[] = {name, nullptr};
-        QCoreApplication app(argc, argv);
-        TerminationSignals closing([] { ::_exit(3); }, [&] { (void)!::write(interrupted[1], "i", 1); }, kGrace);
-        QTimer::singleShot(0, [&] {
+        EventLoop loop;
+        TerminationSignals closing(
+            [&](int fd, std::function<void()> ready) {
+                loop.Watch(fd, POLLIN, [ready = std::move(ready)](short) { ready(); });
+            },
+            [] { ::_exit(3); }, [&] { (void)!::write(interrupted[1], "i", 1); }, kGrace);
+        loop.After(std::chrono::milliseconds(0), [&] {
             (void)!::write(ready[1], "r", 1);
             if (blocked) std::this_thread::sleep_for(std::chrono::seconds(30));
         });
-        app.exec();
+        loop.Run();
         ::_exit(4);
     }
     char c;

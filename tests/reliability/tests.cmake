@@ -42,13 +42,17 @@ if(KELVO_DESKTOP)
 
   # Closing the tray program from outside while its event loop is held up.
   add_executable(kelvo_termination_tests ${reliability_dir}/termination_test.cpp)
-  target_link_libraries(kelvo_termination_tests PRIVATE kelvo_desktop GTest::gtest_main)
+  target_link_libraries(kelvo_termination_tests PRIVATE kelvo_termination kelvo_event_loop GTest::gtest_main)
   gtest_discover_tests(kelvo_termination_tests DISCOVERY_TIMEOUT 30)
 
   # A power reading that takes seconds (the desktop's power worker).
   add_executable(kelvo_slow_power_tests ${reliability_dir}/slow_power_test.cpp)
   target_link_libraries(kelvo_slow_power_tests PRIVATE kelvo_power_worker GTest::gtest_main)
   gtest_discover_tests(kelvo_slow_power_tests DISCOVERY_TIMEOUT 30)
+  # The same on the resident's event loop: the watchdog serves the loop.
+  add_executable(kelvo_power_reader_tests ${reliability_dir}/power_reader_test.cpp)
+  target_link_libraries(kelvo_power_reader_tests PRIVATE kelvo_power_reader GTest::gtest_main)
+  gtest_discover_tests(kelvo_power_reader_tests DISCOVERY_TIMEOUT 30)
 
   # The real tray program with a sound server that stops answering: tick gaps
   # and the time from SIGTERM to the end, on a real tray.

@@ -19,7 +19,14 @@ grep -q '^usage: kelvo-tune' "$tmp/out" || fail "--help text"
 [ -s "$tmp/err" ] && fail "standard error not empty"
 [ "$(grep -c '^[ *] *[135]  *[357]  ' "$tmp/table")" -eq 9 ] || { fail "nine pair rows"; cat "$tmp/table"; }
 grep -q '^\*  *1  *7  ' "$tmp/table" || fail "defaults are the current pair"
-tail -1 "$tmp/table" | grep -q '^best: step [135], count [357], mean error [0-9.]* min' || fail "verdict line"
+tail -1 "$tmp/table" | grep -q '^best: step [135], count [357], mean error [0-9.]* min on the [0-9]* ticks where all 9 of the dialog' \
+    || fail "verdict line says what it ranked on"
+# The words of the table are the words of the manual page and --help.
+for word in "before the level first reached the reserve" "nearest rank"; do
+    grep -q "$word" "$tmp/table" || fail "table defines '$word'"
+    "$tune" --help | tr '\n' ' ' | grep -q "$word" || fail "--help defines '$word'"
+    tr '\n' ' ' <"$src/man/kelvo-tune.1" | grep -q "$word" || fail "manual page defines '$word'"
+done
 
 # The stored settings are the current pair and give the reserve.
 printf '[BATTERY]\nStep=3\nCount=5\nReserve=5\n' >"$XDG_CONFIG_HOME/kelvo.ini"
@@ -44,7 +51,7 @@ for p in pairs:
     assert [w["minutes"] for w in p["warnings"]] == [30, 15, 5]
 assert doc["common_ticks"] > 0
 for p in pairs:
-    assert p["common_mean_error_minutes"] is not None
+    assert p["common_mean_error_minutes"] is not None and p["in_common"] is True
 best = min(pairs, key=lambda p: p["common_mean_error_minutes"])
 assert doc["best"] == {"step": best["step"], "count": best["count"]}, doc["best"]
 PY

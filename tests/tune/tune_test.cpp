@@ -163,6 +163,83 @@ TEST(TuneTest, WarningsCountOnlyWhereTheSpellAllowedThem) {
     EXPECT_EQ(r.warnings[2].discharges.size(), 1u);
 }
 
+// After the level first reaches the reserve the gauge may bob back above
+// it; those ticks are not scored, whatever they show, and an unknown
+// reading there adds nothing either.
+TEST(TuneTest, OnlyTicksBeforeTheFirstReachAreScored) {
+    const auto ticks = [](bool unknownAfterReach) {
+        std::vector<TraceTick> out = Discharge(
+            9, 5, [](int) { return 60; }, 30);
+        if (unknownAfterReach) out.push_back({out.back().clock + 1, 0, 255});
+        for (int level : {6, 5})
+            for (int s = 0; s < (level == 6 ? 120 : 60); ++s)
+                out.push_back({out.back().clock + 1, 0, static_cast<std::uint8_t>(level)});
+        return out;
+    };
+    for (const bool unknown : {false, true}) {
+        SCOPED_TRACE(unknown);
+        TuneReport report;
+        std::string error;
+        ASSERT_TRUE(RunTune(ticks(unknown), {{1, 7}, 5}, report, error)) << error;
+        ASSERT_EQ(report.discharges.size(), 1u);
+        EXPECT_DOUBLE_EQ(report.discharges[0].reserveSeconds, 240);
+        const PairResult& r = PairOf(report, 1, 7);
+        EXPECT_EQ(r.truthTicks, 240u);
+        EXPECT_DOUBLE_EQ(r.meanErrorMinutes.value_or(-1), 0);
+        EXPECT_DOUBLE_EQ(r.p90ErrorMinutes.value_or(-1), 0);
+    }
+}
+
+// A pair that never shows an estimate is left out of the common ticks
+// instead of emptying them, and the verdict says what it ranked on.
+TEST(TuneTest, PairThatNeverShowsIsLeftOutOfTheCommonTicks) {
+    const auto ticks = Discharge(12, 5, [](int level) { return level > 8 ? 90 : 50; });
+    TuneReport report;
+    std::string error;
+    ASSERT_TRUE(RunTune(ticks, {{1, 7}, 5}, report, error)) << error;
+    EXPECT_GT(report.commonTicks, 0u);
+    for (const PairResult& r : report.pairs) {
+        SCOPED_TRACE(testing::Message() << "step " << r.pair.step << " count " << r.pair.count);
+        EXPECT_EQ(r.inCommon, r.shownTicks > 0);
+        EXPECT_EQ(r.commonMeanErrorMinutes.has_value(), r.inCommon);
+        if (r.pair.step == 5) {
+            EXPECT_EQ(r.shownTicks, 0u);
+        }
+        if (r.pair.step == 1) {
+            EXPECT_TRUE(r.inCommon);
+        }
+    }
+    const std::string verdict = TuneVerdict(report);
+    EXPECT_NE(verdict.find("on the " + std::to_string(report.commonTicks) + " ticks where the 6 of the dialog's pairs"),
+              std::string::npos)
+        << verdict;
+    EXPECT_NE(verdict.find("step 5, count 7; step 5, count 5; step 5, count 3 never did"), std::string::npos)
+        << verdict;
+    EXPECT_NE(TuneTable(report, "t.csv").find("left out"), std::string::npos);
+}
+
+// The common ticks are the dialog's pairs' alone: the settings in force,
+// in the dialog's lists or not, change neither them nor the best figure.
+TEST(TuneTest, CommonTicksDoNotHangOnTheCurrentPair) {
+    const auto ticks = Discharge(100, 0, [](int level) { return level > 25 ? 200 : 60; });
+    std::optional<std::size_t> commonTicks;
+    std::optional<double> bestFigure;
+    for (const TunePair current : {TunePair{1, 7}, TunePair{3, 5}, TunePair{10, 7}, TunePair{1, 20}}) {
+        SCOPED_TRACE(testing::Message() << "current " << current.step << "/" << current.count);
+        TuneReport report;
+        std::string error;
+        ASSERT_TRUE(RunTune(ticks, {current, 0}, report, error)) << error;
+        ASSERT_TRUE(report.best);
+        const double figure = TuneScore(report, report.pairs[*report.best]).value();
+        if (!commonTicks) {
+            commonTicks = report.commonTicks;
+            bestFigure = figure;
+        }
+        EXPECT_EQ(report.commonTicks, *commonTicks);
+        EXPECT_DOUBLE_EQ(figure, *bestFigure);
+    }
+}
+
 // Settings outside the dialog's lists are compared too, but never offered.
 TEST(TuneTest, CurrentPairOutsideTheDialogIsComparedNotOffered) {
     const auto ticks = Discharge(100, 0, [](int level) { return level > 25 ? 200 : 60; });

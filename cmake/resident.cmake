@@ -1,0 +1,31 @@
+# The resident program with no toolkit: one poll() loop, X11 through xcb,
+# the windows in the UI process. Built beside the Qt tray program as
+# `kelvo-resident` until it takes over the name. Included from desktop.cmake.
+
+pkg_check_modules(KELVO_XCB REQUIRED IMPORTED_TARGET xcb)
+
+add_library(kelvo_resident STATIC
+  platform/desktop/x_connection.cpp
+  platform/desktop/xembed_tray.cpp
+  platform/desktop/x_foreground.cpp
+  platform/desktop/icon_art.cpp
+  platform/desktop/resident_tray.cpp
+  platform/desktop/resident_platform.cpp
+  platform/desktop/resident_main_form.cpp
+)
+target_link_libraries(kelvo_resident PUBLIC
+  kelvo_dialog_logic kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_power_reader kelvo_local_clock
+  kelvo_sound kelvo_ico_decode kelvo_termination kelvo_single_instance kelvo_sni PkgConfig::KELVO_XCB)
+target_compile_definitions(kelvo_resident PRIVATE
+  KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+  KELVO_VERSION_REVISION=${PROJECT_VERSION_PATCH}
+  KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}")
+
+add_executable(kelvo-resident platform/desktop/resident_main.cpp)
+target_link_libraries(kelvo-resident PRIVATE kelvo_resident kelvo_command_line kelvo_ui_link)
+# Its windows' program, built beside it where the resident finds it.
+add_dependencies(kelvo-resident kelvo-ui)
+add_custom_command(TARGET kelvo-resident POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different
+          ${CMAKE_CURRENT_SOURCE_DIR}/res/help/KELVO.HLP $<TARGET_FILE_DIR:kelvo-resident>/KELVO.HLP)

@@ -1,0 +1,27 @@
+# The resident's link to its UI process: the protocol's frames, and the
+# link with the real kelvo-ui (offscreen) and with stand-ins that misbehave.
+include(GoogleTest)
+set(ui_tests_dir ${CMAKE_CURRENT_LIST_DIR})
+
+add_executable(kelvo_ui_protocol_tests ${ui_tests_dir}/ui_protocol_test.cpp)
+target_link_libraries(kelvo_ui_protocol_tests PRIVATE kelvo_ui_protocol GTest::gtest_main)
+gtest_discover_tests(kelvo_ui_protocol_tests DISCOVERY_TIMEOUT 30)
+
+add_executable(kelvo_ui_link_tests ${ui_tests_dir}/ui_link_test.cpp)
+target_link_libraries(kelvo_ui_link_tests PRIVATE kelvo_ui_link kelvo_recording GTest::gtest_main)
+target_compile_definitions(kelvo_ui_link_tests PRIVATE
+  KELVO_UI_PROGRAM="$<TARGET_FILE:kelvo-ui>"
+  KELVO_SCRIPTED_PEER="${ui_tests_dir}/scripted_peer.py")
+add_dependencies(kelvo_ui_link_tests kelvo-ui)
+gtest_discover_tests(kelvo_ui_link_tests DISCOVERY_TIMEOUT 30
+                     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+
+# The same for real: an X display with a window manager, xdotool's keys.
+add_executable(kelvo_ui_on_screen_tests ${ui_tests_dir}/ui_on_screen_test.cpp)
+target_link_libraries(kelvo_ui_on_screen_tests PRIVATE kelvo_ui_link kelvo_recording GTest::gtest_main)
+target_compile_definitions(kelvo_ui_on_screen_tests PRIVATE KELVO_UI_PROGRAM="$<TARGET_FILE:kelvo-ui>")
+add_dependencies(kelvo_ui_on_screen_tests kelvo-ui)
+add_test(NAME ui_on_screen
+         COMMAND sh ${PROJECT_SOURCE_DIR}/tests/dialogs/on_screen.sh $<TARGET_FILE:kelvo_ui_on_screen_tests>
+                 ${CMAKE_CURRENT_BINARY_DIR}/ui-screens)
+set_tests_properties(ui_on_screen PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
