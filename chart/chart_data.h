@@ -60,6 +60,9 @@ struct ChartReadOptions {
     // make no difference to the picture). Reserve also serves a log that
     // lost its head lines.
     SettingValues settings = AbsentSettingValues();
+    // The settings came from the command line: replay output, which does
+    // not carry them, is then labelled with them.
+    bool settingsGiven = false;
 };
 
 struct ChartError {
@@ -69,8 +72,27 @@ struct ChartError {
 
 ChartInputKind DetectChartInput(std::string_view text);
 
+class LineReader;
+// Reads the input a line at a time (lines of at most
+// LineReader::kMaxLineBytes; a trace's comments may be longer), keeping
+// only the samples that change the picture. False with the line and what
+// is wrong with it; line 0 with the reason when the input cannot be read.
+bool ReadChart(LineReader& lines, const ChartReadOptions& options, ChartData& data, ChartError& error);
+// The same on text in memory, named `name`.
 bool ReadChartInput(std::string_view text, const std::string& name, const ChartReadOptions& options, ChartData& data,
                     ChartError& error);
+
+// A moment as --from and --to give it: H:MM or H:MM:SS, with "+N" after it
+// for N days later ("9:30+1"). On a trace's clock axis it is the clock of
+// that day (the first day is the first tick's); on the elapsed axis of a
+// log or replay output, the time since the start.
+struct ChartMoment {
+    long day = 0;
+    double seconds = 0;
+};
+std::optional<ChartMoment> ParseChartMoment(std::string_view text);
+// The moment in seconds on the chart's time line (0 at the first sample).
+double MomentOnTimeLine(const ChartData& data, const ChartMoment& moment);
 
 // Exposed for tests: the log's code page from its heading line, if it is one.
 std::optional<CodePage> LogHeadingCodePage(std::string_view line);

@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -35,22 +36,37 @@ void SetColour(cairo_t* cr, Colour c) { cairo_set_source_rgb(cr, c.r, c.g, c.b);
 
 enum class Align { Left, Centre, Right };
 
-// Text with its top at y; returns its width.
-double DrawText(cairo_t* cr, const std::string& text, double x, double y, double pixels, Colour colour,
-                Align align = Align::Left, bool bold = false) {
+PangoLayout* TextLayout(cairo_t* cr, const std::string& text, double pixels, bool bold) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string(kFont);
     pango_font_description_set_absolute_size(font, pixels * PANGO_SCALE);
     if (bold) pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
     pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+    return layout;
+}
+
+double TextWidth(cairo_t* cr, const std::string& text, double pixels) {
+    PangoLayout* layout = TextLayout(cr, text, pixels, false);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    return w;
+}
+
+constexpr double kWarningLabelPixels = 12;
+
+// Text with its top at y; returns its width.
+double DrawText(cairo_t* cr, const std::string& text, double x, double y, double pixels, Colour colour,
+                Align align = Align::Left, bool bold = false) {
+    PangoLayout* layout = TextLayout(cr, text, pixels, bold);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
     const double shift = align == Align::Left ? 0 : align == Align::Centre ? w / 2.0 : w;
     SetColour(cr, colour);
     cairo_move_to(cr, x - shift, y);
     pango_cairo_show_layout(cr, layout);
-    pango_font_description_free(font);
     g_object_unref(layout);
     return w;
 }
@@ -63,27 +79,30 @@ std::string Format(const char* format, double a, double b = 0) {
 
 // Time ticks every so many minutes, on whole clock times when the clock is
 // known; at most about one per 90 pixels.
-std::vector<ChartTick> TimeTicks(const ChartData& data, double timeEnd, double pixels) {
+std::vector<ChartTick> TimeTicks(const ChartData& data, double timeStart, double timeEnd, double pixels) {
     static const int kSteps[] = {1, 2, 5, 10, 15, 30, 60, 120, 180, 240, 360, 720, 1440, 2880, 10080};
     const double most = std::max(2.0, pixels / 90);
+    const double span = timeEnd - timeStart;
     // Past a week, whole weeks: a long record still gets a handful of ticks.
-    double step = std::ceil(timeEnd / (most * 10080 * 60)) * 10080;
+    double step = std::ceil(span / (most * 10080 * 60)) * 10080;
     for (int s : kSteps)
-        if (timeEnd / (s * 60.0) <= most) {
+        if (span / (s * 60.0) <= most) {
             step = s;
             break;
         }
     const double stepSeconds = step * 60.0;
     const double origin = data.startClock.value_or(0);
     std::vector<ChartTick> ticks;
-    for (double at = std::ceil(origin / stepSeconds) * stepSeconds; at - origin <= timeEnd + 1e-6; at += stepSeconds) {
+    // Over more than a day, each midnight says which day it starts.
+    const bool days = std::max(data.endSeconds, timeEnd) > 86400;
+    for (double at = std::ceil((origin + timeStart) / stepSeconds) * stepSeconds; at - origin <= timeEnd + 1e-6;
+         at += stepSeconds) {
         const double t = at - origin;
         std::string label;
         if (data.startClock) {
             const long minuteOfDay = std::lround(std::fmod(at, 86400) / 60) % 1440;
             label = Format("%.0f:%02.0f", static_cast<double>(minuteOfDay / 60), static_cast<double>(minuteOfDay % 60));
-            // Over more than a day, each midnight says which day it starts.
-            if (minuteOfDay == 0 && timeEnd > 86400) label += Format(" +%.0f日", std::round(at / 86400));
+            if (minuteOfDay == 0 && days) label += Format(" +%.0f日", std::round(at / 86400));
         } else if (std::fmod(step, 60) == 0) {
             label = Format("%.0fh", t / 3600);
         } else {
@@ -183,21 +202,19 @@ void DrawSeries(cairo_t* cr, const ChartData& data, const ChartScales& s) {
     }
     cairo_set_dash(cr, nullptr, 0, 0);
 
-    // Warnings: a line each, with its minutes at the top, a row lower when
-    // the label before it is in the way.
+    // Warnings: a line each, and labels that never overprint.
     cairo_set_line_width(cr, 1.5);
-    double labelEnd = -1e9;
-    int row = 0;
+    SetColour(cr, kWarningColour);
     for (const WarningMark& w : data.warnings) {
-        SetColour(cr, kWarningColour);
+        if (w.seconds < s.timeStart || w.seconds > s.timeEnd) continue;
         const double x = std::round(s.X(w.seconds)) + 0.25;
         cairo_move_to(cr, x, s.top);
         cairo_line_to(cr, x, s.top + s.height);
-        cairo_stroke(cr);
-        row = x < labelEnd + 6 ? (row + 1) % 3 : 0;
-        labelEnd =
-            x + 3 + DrawText(cr, std::to_string(w.minutes) + "分", x + 3, s.top + 2 + 16 * row, 12, kWarningColour);
     }
+    cairo_stroke(cr);
+    const auto widthOf = [cr](const std::string& text) { return TextWidth(cr, text, kWarningLabelPixels); };
+    for (const WarningLabel& label : PlaceWarningLabels(data.warnings, s, widthOf))
+        DrawText(cr, label.text, label.x, s.top + 2 + 16 * label.row, kWarningLabelPixels, kWarningColour);
 
     // Changes of power source: a triangle on the time axis.
     SetColour(cr, kSourceColour);
@@ -273,8 +290,8 @@ void DrawTitleAndLegend(cairo_t* cr, const ChartData& data, const ChartScales& s
     label("電源切替");
 }
 
-void Draw(cairo_t* cr, const ChartData& data, ChartSize size) {
-    const ChartScales s = ComputeScales(data, size);
+void Draw(cairo_t* cr, const ChartData& data, ChartSize size, std::optional<ChartWindow> window) {
+    const ChartScales s = ComputeScales(data, size, window);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_save(cr);
@@ -306,34 +323,82 @@ std::string XmlEscaped(const std::string& text) {
 
 // cairo writes text as outlines; the title and what the axes span go in as
 // words too, for screen readers, search and programs.
-void AddSvgDescription(std::string& svg, const ChartData& data, const ChartScales& s) {
+void AddSvgDescription(std::string& svg, const ChartData& data, const ChartScales& s, std::size_t labels) {
     const std::size_t root = svg.find("<svg");
     const std::size_t end = root == std::string::npos ? root : svg.find('>', root);
     if (end == std::string::npos) return;
-    const std::string desc = "level 0-100 %; time 0-" + Format("%.4g", s.timeEnd / 3600) + " h; time left 0-" +
-                             Format("%.4g", s.hoursMax) + " h; warnings " + std::to_string(data.warnings.size()) +
+    const std::string desc = (data.subtitle.empty() ? "" : data.subtitle + "; ") + "level 0-100 %; time " +
+                             Format("%.4g", s.timeStart / 3600) + "-" + Format("%.4g", s.timeEnd / 3600) +
+                             " h; time left 0-" + Format("%.4g", s.hoursMax) + " h; warnings " +
+                             std::to_string(data.warnings.size()) + "; warning labels " + std::to_string(labels) +
                              "; source changes " + std::to_string(data.sourceChanges.size());
     svg.insert(end + 1, "\n<title>" + XmlEscaped(data.title) + "</title>\n<desc>" + XmlEscaped(desc) + "</desc>");
 }
 
 }  // namespace
 
-ChartScales ComputeScales(const ChartData& data, ChartSize size) {
+ChartScales ComputeScales(const ChartData& data, ChartSize size, std::optional<ChartWindow> window) {
     ChartScales s;
     s.left = 70;
     s.top = 96;
     s.width = std::max(10.0, size.width - s.left - 64);
     s.height = std::max(10.0, size.height - s.top - 56);
-    s.timeEnd = std::max(data.endSeconds, 60.0);
+    if (window) {
+        s.timeStart = window->from;
+        s.timeEnd = std::max(window->to, window->from + 60);
+    } else {
+        s.timeEnd = std::max(data.endSeconds, 60.0);
+    }
+    // The estimate axis fits what the window shows.
     double longest = 0;
-    for (const EstimateSample& e : data.estimate)
-        longest = std::max(longest, e.remaining / 3600);
+    for (std::size_t i = 0; i < data.estimate.size(); ++i) {
+        const EstimateSample& e = data.estimate[i];
+        const double until = i + 1 < data.estimate.size() ? data.estimate[i + 1].seconds : data.endSeconds;
+        if (until < s.timeStart || e.seconds > s.timeEnd) continue;
+        // On battery it counts down: what is left of it at the window's start.
+        const double shown = e.charging ? e.remaining : e.remaining - std::max(0.0, s.timeStart - e.seconds);
+        longest = std::max(longest, shown / 3600);
+    }
     s.hourTicks = HourTicks(longest, s.hoursMax);
-    s.timeTicks = TimeTicks(data, s.timeEnd, s.width);
+    s.timeTicks = TimeTicks(data, s.timeStart, s.timeEnd, s.width);
     return s;
 }
 
-bool RenderChart(const ChartData& data, ChartSize size, ChartFormat format, std::string& bytes, std::string& message) {
+std::vector<WarningLabel> PlaceWarningLabels(const std::vector<WarningMark>& warnings, const ChartScales& scales,
+                                             const std::function<double(const std::string&)>& widthOf) {
+    std::vector<WarningLabel> labels;
+    std::array<double, kWarningLabelRows> rowEnd;
+    rowEnd.fill(-1e300);
+    std::vector<int> minutes;  // of the last label, in the order they came
+    for (const WarningMark& w : warnings) {
+        if (w.seconds < scales.timeStart || w.seconds > scales.timeEnd) continue;
+        const double x = std::round(scales.X(w.seconds)) + 0.25 + 3;
+        const std::string own = std::to_string(w.minutes) + "分";
+        const double width = widthOf(own);
+        int row = 0;
+        while (row < kWarningLabelRows && x < rowEnd[static_cast<std::size_t>(row)] + kWarningLabelGap)
+            ++row;
+        if (row < kWarningLabelRows || labels.empty()) {
+            row = std::min(row, kWarningLabelRows - 1);
+            labels.push_back({x, row, width, own, 1});
+            minutes = {w.minutes};
+        } else {
+            // No row has room: the label before counts it. It is the last
+            // in its row, so growing it to the right overlaps nothing.
+            WarningLabel& last = labels.back();
+            ++last.warnings;
+            if (std::find(minutes.begin(), minutes.end(), w.minutes) == minutes.end()) minutes.push_back(w.minutes);
+            last.text = std::to_string(minutes.front()) + "分 +" + std::to_string(last.warnings - 1);
+            last.width = widthOf(last.text);
+        }
+        const WarningLabel& placed = labels.back();
+        rowEnd[static_cast<std::size_t>(placed.row)] = placed.x + placed.width;
+    }
+    return labels;
+}
+
+bool RenderChart(const ChartData& data, ChartSize size, ChartFormat format, std::string& bytes, std::string& message,
+                 std::optional<ChartWindow> window) {
     bytes.clear();
     cairo_surface_t* surface = nullptr;
     if (format == ChartFormat::Svg) {
@@ -343,7 +408,12 @@ bool RenderChart(const ChartData& data, ChartSize size, ChartFormat format, std:
         surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height);
     }
     cairo_t* cr = cairo_create(surface);
-    Draw(cr, data, size);
+    Draw(cr, data, size, window);
+    std::size_t labels = 0;
+    if (format == ChartFormat::Svg) {
+        const auto widthOf = [cr](const std::string& text) { return TextWidth(cr, text, kWarningLabelPixels); };
+        labels = PlaceWarningLabels(data.warnings, ComputeScales(data, size, window), widthOf).size();
+    }
     cairo_status_t status = cairo_status(cr);
     cairo_destroy(cr);
     if (status == CAIRO_STATUS_SUCCESS && format == ChartFormat::Png)
@@ -355,7 +425,7 @@ bool RenderChart(const ChartData& data, ChartSize size, ChartFormat format, std:
         message = std::string("cannot draw the chart: ") + cairo_status_to_string(status);
         return false;
     }
-    if (format == ChartFormat::Svg) AddSvgDescription(bytes, data, ComputeScales(data, size));
+    if (format == ChartFormat::Svg) AddSvgDescription(bytes, data, ComputeScales(data, size, window), labels);
     return true;
 }
 

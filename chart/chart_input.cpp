@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -9,7 +12,9 @@
 #include "log/log_file.h"
 #include "platform/ascii.h"
 #include "platform/text_lines.h"
+#include "replay/line_reader.h"
 #include "replay/session.h"
+#include "replay/trace.h"
 #include "settings/settings.h"
 #include "warn/warnings.h"
 
@@ -22,6 +27,19 @@ std::string SettingsSubtitle(const SettingValues& settings) {
     return "Step " + std::to_string(settings[SettingIndex("Step")]) + " / Count " +
            std::to_string(settings[SettingIndex("Count")]) + " / Reserve " +
            std::to_string(settings[SettingIndex("Reserve")]) + "%";
+}
+
+// How long a record runs, as the elapsed axis counts: "6:10:55", or
+// "7日 0:00:00" past a day.
+std::string SpanText(double seconds) {
+    const auto whole = static_cast<long long>(std::llround(seconds));
+    char text[64];
+    const long long days = whole / kSecondsPerDay, rest = whole % kSecondsPerDay;
+    if (days > 0)
+        std::snprintf(text, sizeof text, "%lld日 %lld:%02lld:%02lld", days, rest / 3600, rest / 60 % 60, rest % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", rest / 3600, rest / 60 % 60, rest % 60);
+    return text;
 }
 
 // Collects the series, keeping only the samples that change something.
@@ -68,53 +86,66 @@ private:
     bool seen_ = false;
 };
 
-// --- traces: replayed through the monitor's own code ---
+// --- traces: replayed through the monitor's own code, a tick at a time ---
 
-bool ReadTrace(std::string_view text, const ChartReadOptions& options, ChartData& data, ChartError& error) {
-    std::vector<TraceTick> ticks;
-    TraceError traceError;
-    if (!ParseTrace(text, ticks, traceError)) {
-        error = {traceError.line, traceError.message};
-        return false;
-    }
-    if (ticks.empty()) {
-        error = {0, "the trace holds no ticks"};
-        return false;
-    }
-    data.kind = ChartInputKind::Trace;
-    data.startClock = ticks.front().clock;
-    data.subtitle = SettingsSubtitle(options.settings);
-    ReplaySession session(options.settings, CodePage::Utf8, ticks.front().clock);
-    const MonitorState& state = session.engine.state;
-    ChartBuilder chart(data);
-    ClockUnwrapper unwrap;
-    double t = 0;
-    for (const TraceTick& tick : ticks) {
-        t = unwrap.Next(tick.clock);
+class TraceChart {
+public:
+    TraceChart(const ChartReadOptions& options, ChartData& data) : options_(options), data_(data), chart_(data) {}
+
+    void Tick(const TraceTick& tick) {
+        if (!session_) {
+            data_.kind = ChartInputKind::Trace;
+            data_.startClock = tick.clock;
+            data_.subtitle = SettingsSubtitle(options_.settings);
+            session_.emplace(options_.settings, CodePage::Utf8, tick.clock);
+        }
+        t_ = unwrap_.Next(tick.clock);
+        const MonitorState& state = session_->engine.state;
         const AlarmLatches before = state.AlarmFlags;
-        session.Feed(tick);
-        chart.Level(t, tick.percent);
-        chart.Source(t, state.LastACLine == 1, session.report.path == TickPath::Source);
-        if (session.report.changeIconCalled) chart.Estimate(t, state.Remaining, state.LastACLine == 1);
-        chart.Warning(t, WarningGiven(before, state.AlarmFlags));
+        session_->Feed(tick);
+        chart_.Level(t_, tick.percent);
+        chart_.Source(t_, state.LastACLine == 1, session_->report.path == TickPath::Source);
+        if (session_->report.changeIconCalled) chart_.Estimate(t_, state.Remaining, state.LastACLine == 1);
+        chart_.Warning(t_, WarningGiven(before, state.AlarmFlags));
     }
-    chart.Finish(t);
-    return true;
-}
+    bool Line(std::string_view line, std::size_t n, ChartError& error) {
+        TraceTick tick{};
+        switch (ParseTraceLine(line, tick, error.message)) {
+            case TraceLine::Tick: Tick(tick); return true;
+            case TraceLine::Skipped: return true;
+            case TraceLine::Bad: error.line = n; return false;
+        }
+        return true;
+    }
+    bool Finish(ChartError& error) {
+        if (!session_) {
+            error = {0, "the trace holds no ticks"};
+            return false;
+        }
+        chart_.Finish(t_);
+        return true;
+    }
+
+private:
+    const ChartReadOptions& options_;
+    ChartData& data_;
+    ChartBuilder chart_;
+    std::optional<ReplaySession> session_;
+    ClockUnwrapper unwrap_;
+    double t_ = 0;
+};
 
 // --- kelvo-replay's output: one object a tick, one tick a second ---
 
-bool ReadReplay(std::string_view text, ChartData& data, ChartError& error) {
-    data.kind = ChartInputKind::Replay;
-    ChartBuilder chart(data);
-    TextLines lines(text);
-    std::string_view line;
-    AlarmLatches latches;
-    double t = 0;
-    bool any = false;
-    while (lines.NextWithoutCR(line)) {
-        if (IsBlank(line)) continue;
-        const std::size_t n = lines.Number();
+class ReplayChart {
+public:
+    ReplayChart(const ChartReadOptions& options, ChartData& data) : options_(options), data_(data), chart_(data) {
+        data_.kind = ChartInputKind::Replay;
+    }
+
+    bool Line(std::string_view line, std::size_t n, ChartError& error) {
+        line = WithoutCR(line);
+        if (IsBlank(line)) return true;
         const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
         if (record.is_discarded() || !record.is_object()) {
             error = {n, "not a JSON object"};
@@ -142,30 +173,47 @@ bool ReadReplay(std::string_view text, ChartData& data, ChartError& error) {
             error = {n, "not a kelvo-replay record (path, tip and flags expected)"};
             return false;
         }
-        if (*path == "start") continue;
-        if (tick < 1 || (any && static_cast<double>(tick - 1) <= t)) {
+        if (*path == "start") return true;
+        if (tick < 1 || (any_ && static_cast<double>(tick - 1) <= t_)) {
             error = {n, "tick " + std::to_string(tick) + " does not follow the tick before it"};
             return false;
         }
-        t = static_cast<double>(tick - 1);
-        AlarmLatches now = latches;
+        t_ = static_cast<double>(tick - 1);
+        ++records_;
+        AlarmLatches now = latches_;
         now.Warned5 = (*flags)[0].get<bool>() ? kTrue : kFalse;
         now.Warned15 = (*flags)[1].get<bool>() ? kTrue : kFalse;
         now.Warned30 = (*flags)[2].get<bool>() ? kTrue : kFalse;
-        chart.Level(t, static_cast<int>(percent));
-        chart.Source(t, acline == 1, *path == "source");
-        if (!tip->is_null()) chart.Estimate(t, static_cast<double>(remaining), acline == 1);
-        chart.Warning(t, WarningGiven(latches, now));
-        latches = now;
-        any = true;
+        chart_.Level(t_, static_cast<int>(percent));
+        chart_.Source(t_, acline == 1, *path == "source");
+        if (!tip->is_null()) chart_.Estimate(t_, static_cast<double>(remaining), acline == 1);
+        chart_.Warning(t_, WarningGiven(latches_, now));
+        latches_ = now;
+        any_ = true;
+        return true;
     }
-    if (!any) {
-        error = {0, "no tick records"};
-        return false;
+    bool Finish(ChartError& error) {
+        if (!any_) {
+            error = {0, "no tick records"};
+            return false;
+        }
+        chart_.Finish(t_);
+        // The output does not carry the settings it was made with: they are
+        // named only when the command line gives them.
+        data_.subtitle = "kelvo-replay: " + std::to_string(records_) + " ticks, " + SpanText(t_ + 1);
+        if (options_.settingsGiven) data_.subtitle += " / " + SettingsSubtitle(options_.settings);
+        return true;
     }
-    chart.Finish(t);
-    return true;
-}
+
+private:
+    const ChartReadOptions& options_;
+    ChartData& data_;
+    ChartBuilder chart_;
+    AlarmLatches latches_;
+    double t_ = 0;
+    std::size_t records_ = 0;
+    bool any_ = false;
+};
 
 // --- the measurement log ---
 
@@ -265,122 +313,179 @@ double LogEstimate(const LogLine& l, std::int16_t reserve) {
     return std::clamp(std::nearbyint(static_cast<double>(l.rate) * left), 0.0, most);
 }
 
-bool ReadLog(std::string_view text, const ChartReadOptions& options, ChartData& data, ChartError& error) {
-    data.kind = ChartInputKind::Log;
-    TextLines lines(text);
-    std::string_view line;
-    SettingValues settings = AbsentSettingValues();
-
-    std::string message;
-    std::string memo;
-    {
-        TextLines peek = lines;
-        std::string_view first, second;
-        peek.NextWithoutCR(first);
-        if (!peek.NextWithoutCR(second)) second = {};
-        const bool settingsLine = ParseSettingsLine(first, memo, settings);
-        const std::optional<CodePage> found = LogHeadingCodePage(second);
-        LogLine data1;
-        if (settingsLine && found) {
-            if (options.codePage && *options.codePage != *found) {
-                error = {2, std::string("not the heading line of a log in ") + CodePageName(*options.codePage)};
-                return false;
-            }
-            if (!memo.empty()) data.title = FromAnsi(memo, *found);
-            data.subtitle = SettingsSubtitle(settings);
-            lines = peek;
-        } else if (ParseDataLine(first, data1, message)) {
-            // A log whose file was deleted while logging went on: data
-            // lines only, the settings unknown.
-            settings = options.settings;
-        } else if (settingsLine) {
-            error = {2, "not the heading line of a log in cp932 or utf-8"};
-            return false;
-        } else {
-            error = {1, "not the settings line of a log (\"memo\",step,count,reserve)"};
-            return false;
-        }
+class LogChart {
+public:
+    LogChart(const ChartReadOptions& options, ChartData& data)
+        : options_(options), data_(data), chart_(data), engine_(platform_) {
+        data_.kind = ChartInputKind::Log;
+        for (const kelvo::Warning& w : kWarnings)
+            highestRearm_ = std::max(highestRearm_, w.rearmAt);
     }
 
-    // The engine's own warning checks, run on the estimate the log shows.
-    RecordingPlatform platform;
-    Engine engine(platform);
-    MonitorState& state = engine.state;
-    ChartBuilder chart(data);
+    bool Line(std::string_view line, std::size_t n, ChartError& error) {
+        line = WithoutCR(line);
+        // The head is decided on the first two lines.
+        if (n == 1) {
+            first_ = line;
+            return true;
+        }
+        if (n == 2) return Head(line, error);
+        return Data(line, n, error);
+    }
+    bool Finish(ChartError& error) {
+        if (!headDone_ && !Head(std::nullopt, error)) return false;
+        if (!any_) {
+            error = {0, "the log holds no data lines"};
+            return false;
+        }
+        chart_.Finish(t_);
+        return true;
+    }
 
-    double segmentBase = 0, wraps = 0, t = 0;
-    std::int64_t previousElapsed = 0;
-    bool previousAC = false, any = false;
-    // Above the highest re-arm level every check does the same (it clears
-    // the latches), so a long count-down is checked once there and then
+private:
+    bool Head(std::optional<std::string_view> second, ChartError& error) {
+        headDone_ = true;
+        std::string memo, message;
+        const bool settingsLine = ParseSettingsLine(first_, memo, settings_);
+        const std::optional<CodePage> found = second ? LogHeadingCodePage(*second) : std::nullopt;
+        LogLine data1;
+        if (settingsLine && found) {
+            if (options_.codePage && *options_.codePage != *found) {
+                error = {2, std::string("not the heading line of a log in ") + CodePageName(*options_.codePage)};
+                return false;
+            }
+            if (!memo.empty()) data_.title = FromAnsi(memo, *found);
+            data_.subtitle = SettingsSubtitle(settings_);
+            return true;
+        }
+        if (ParseDataLine(first_, data1, message)) {
+            // A log whose file was deleted while logging went on: data
+            // lines only, the settings unknown.
+            settings_ = options_.settings;
+            const std::string first = std::move(first_);
+            return Data(first, 1, error) && (!second || Data(*second, 2, error));
+        }
+        if (settingsLine) {
+            error = {2, "not the heading line of a log in cp932 or utf-8"};
+            return false;
+        }
+        error = {1, "not the settings line of a log (\"memo\",step,count,reserve)"};
+        return false;
+    }
+
+    // The tick counts down and checks once a second between lines. Above
+    // the highest re-arm level every check does the same (it clears the
+    // latches), so a long count-down is checked once there and then
     // skipped to that level.
-    std::int32_t highestRearm = 0;
-    for (const kelvo::Warning& w : kWarnings)
-        highestRearm = std::max(highestRearm, w.rearmAt);
-    auto countDownTo = [&](double until) {
-        // The tick counts down and checks once a second between lines.
-        for (double s = t + 1; s <= until && state.Remaining > 0 && !previousAC; s += 1) {
+    void CountDownTo(double until) {
+        MonitorState& state = engine_.state;
+        for (double s = t_ + 1; s <= until && state.Remaining > 0 && !previousAC_; s += 1) {
             const AlarmLatches before = state.AlarmFlags;
             --state.Remaining;
-            CheckWarnings(engine);
-            chart.Warning(s, WarningGiven(before, state.AlarmFlags));
+            CheckWarnings(engine_);
+            chart_.Warning(s, WarningGiven(before, state.AlarmFlags));
             const double skip =
-                std::min(std::floor(until - s), static_cast<double>(state.Remaining - highestRearm - 1));
+                std::min(std::floor(until - s), static_cast<double>(state.Remaining - highestRearm_ - 1));
             if (skip > 0) {
                 state.Remaining -= static_cast<std::int32_t>(skip);
                 s += skip;
             }
         }
-    };
-    while (lines.NextWithoutCR(line)) {
+    }
+
+    bool Data(std::string_view line, std::size_t n, ChartError& error) {
+        if (IsBlank(line)) return true;
         LogLine l;
-        const std::size_t n = lines.Number();
-        if (IsBlank(line)) continue;
+        std::string message;
         if (!ParseDataLine(line, l, message)) {
             error = {n, message};
             return false;
         }
+        MonitorState& state = engine_.state;
         // The elapsed column restarts at 0 or 1 when the source changes; the
         // time from the last line before the change to the change itself is
         // not in the log, so the new spell starts at that line.
-        const bool changed = any && (l.ac != previousAC || (l.elapsed < previousElapsed && l.elapsed <= 1));
+        const bool changed = any_ && (l.ac != previousAC_ || (l.elapsed < previousElapsed_ && l.elapsed <= 1));
         double next;
-        if (!any) {
-            segmentBase = -static_cast<double>(l.elapsed);
+        if (!any_) {
+            segmentBase_ = -static_cast<double>(l.elapsed);
             next = 0;
         } else if (changed) {
-            segmentBase = t;
-            wraps = 0;
-            next = t + static_cast<double>(l.elapsed);
+            segmentBase_ = t_;
+            wraps_ = 0;
+            next = t_ + static_cast<double>(l.elapsed);
         } else {
-            if (l.elapsed < previousElapsed) wraps += kSecondsPerDay;
-            next = segmentBase + wraps + static_cast<double>(l.elapsed);
+            if (l.elapsed < previousElapsed_) wraps_ += kSecondsPerDay;
+            next = segmentBase_ + wraps_ + static_cast<double>(l.elapsed);
         }
-        if (any) countDownTo(next);
-        t = next;
-        const double estimate = LogEstimate(l, settings[SettingIndex("Reserve")]);
-        chart.Level(t, static_cast<int>(l.percent));
-        chart.Source(t, l.ac, changed);
-        chart.Estimate(t, estimate, l.ac);
+        if (any_) CountDownTo(next);
+        t_ = next;
+        const double estimate = LogEstimate(l, settings_[SettingIndex("Reserve")]);
+        chart_.Level(t_, static_cast<int>(l.percent));
+        chart_.Source(t_, l.ac, changed);
+        chart_.Estimate(t_, estimate, l.ac);
         state.Remaining = static_cast<std::int32_t>(estimate);
         if (!l.ac && !changed) {
             const AlarmLatches before = state.AlarmFlags;
-            CheckWarnings(engine);
-            chart.Warning(t, WarningGiven(before, state.AlarmFlags));
+            CheckWarnings(engine_);
+            chart_.Warning(t_, WarningGiven(before, state.AlarmFlags));
         }
-        previousAC = l.ac;
-        previousElapsed = l.elapsed;
-        any = true;
+        previousAC_ = l.ac;
+        previousElapsed_ = l.elapsed;
+        any_ = true;
+        return true;
     }
-    if (!any) {
-        error = {0, "the log holds no data lines"};
-        return false;
-    }
-    chart.Finish(t);
-    return true;
-}
+
+    const ChartReadOptions& options_;
+    ChartData& data_;
+    ChartBuilder chart_;
+    // The engine's own warning checks, run on the estimate the log shows.
+    RecordingPlatform platform_;
+    Engine engine_;
+    SettingValues settings_ = AbsentSettingValues();
+    std::string first_;
+    bool headDone_ = false;
+    double segmentBase_ = 0, wraps_ = 0, t_ = 0;
+    std::int64_t previousElapsed_ = 0;
+    bool previousAC_ = false, any_ = false;
+    std::int32_t highestRearm_ = 0;
+};
 
 }  // namespace
+
+std::optional<ChartMoment> ParseChartMoment(std::string_view text) {
+    ChartMoment moment;
+    if (const std::size_t plus = text.find('+'); plus != std::string_view::npos) {
+        const std::string_view days = text.substr(plus + 1);
+        const auto r = std::from_chars(days.data(), days.data() + days.size(), moment.day);
+        if (days.empty() || r.ec != std::errc() || r.ptr != days.data() + days.size() || moment.day < 0 ||
+            moment.day > 100000)
+            return std::nullopt;
+        text = text.substr(0, plus);
+    }
+    // H:MM or H:MM:SS, the minutes and seconds in two digits.
+    long parts[3] = {0, 0, 0};
+    std::size_t count = 0;
+    for (std::size_t pos = 0; count < 3;) {
+        const std::size_t colon = text.find(':', pos);
+        const std::string_view part = text.substr(pos, colon == std::string_view::npos ? text.npos : colon - pos);
+        const auto r = std::from_chars(part.data(), part.data() + part.size(), parts[count]);
+        if (part.empty() || r.ec != std::errc() || r.ptr != part.data() + part.size() || parts[count] < 0)
+            return std::nullopt;
+        if (count > 0 && (part.size() != 2 || parts[count] > 59)) return std::nullopt;
+        ++count;
+        if (colon == std::string_view::npos) break;
+        pos = colon + 1;
+        if (count == 3) return std::nullopt;
+    }
+    if (count < 2 || parts[0] > 100000) return std::nullopt;
+    moment.seconds = static_cast<double>(parts[0] * 3600 + parts[1] * 60 + parts[2]);
+    return moment;
+}
+
+double MomentOnTimeLine(const ChartData& data, const ChartMoment& moment) {
+    return static_cast<double>(moment.day) * kSecondsPerDay + moment.seconds - data.startClock.value_or(0);
+}
 
 std::optional<CodePage> LogHeadingCodePage(std::string_view line) {
     for (CodePage cp : {CodePage::Utf8, CodePage::Cp932})
@@ -388,29 +493,115 @@ std::optional<CodePage> LogHeadingCodePage(std::string_view line) {
     return std::nullopt;
 }
 
-ChartInputKind DetectChartInput(std::string_view text) {
-    TextLines lines(text);
-    std::string_view line;
-    while (lines.NextWithoutCR(line)) {
-        const std::size_t first = line.find_first_not_of(kBlanks);
-        if (first == std::string_view::npos || line[first] == '#') continue;
-        if (line[first] == '{') return ChartInputKind::Replay;
-        if (line[first] == '"') return ChartInputKind::Log;
-        return ChartInputKind::Trace;
-    }
+namespace {
+
+// What a line that is neither blank nor a comment starts: a log, replay
+// output or a trace; nothing for the others.
+std::optional<ChartInputKind> KindOfLine(std::string_view line) {
+    line = WithoutCR(line);
+    const std::size_t first = line.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos || line[first] == '#') return std::nullopt;
+    if (line[first] == '{') return ChartInputKind::Replay;
+    if (line[first] == '"') return ChartInputKind::Log;
     return ChartInputKind::Trace;
+}
+
+}  // namespace
+
+ChartInputKind DetectChartInput(std::string_view text) {
+    LineReader lines;
+    lines.OpenText(text, "");
+    for (std::string_view line;;) {
+        switch (lines.Next(line)) {
+            case LineReader::Result::Line: break;
+            case LineReader::Result::LongComment: continue;
+            default: return ChartInputKind::Trace;
+        }
+        if (const std::optional<ChartInputKind> kind = KindOfLine(line)) return *kind;
+    }
+}
+
+bool ReadChart(LineReader& lines, const ChartReadOptions& options, ChartData& data, ChartError& error) {
+    data = ChartData{};
+    data.title = lines.Name();
+    // The kind is told by the first line that is not blank or a comment;
+    // only a trace may have those before it.
+    std::optional<ChartInputKind> kind;
+    std::size_t firstComment = 0;
+    bool longComment = false;
+    std::optional<TraceChart> trace;
+    std::optional<ReplayChart> replay;
+    std::optional<LogChart> log;
+    for (std::string_view line;;) {
+        if (trace) {
+            TraceTick tick{};
+            if (const std::size_t taken = ParsePlainTickLine(lines.Buffered(), tick)) {
+                lines.Consume(taken);
+                trace->Tick(tick);
+                continue;
+            }
+        }
+        const LineReader::Result r = lines.Next(line);
+        const std::size_t n = lines.LineNumber();
+        if (r == LineReader::Result::End) break;
+        if (r == LineReader::Result::ReadError) {
+            error = {0, std::strerror(lines.ReadErrno())};
+            return false;
+        }
+        if (r == LineReader::Result::TooLong ||
+            (r == LineReader::Result::LongComment && kind && *kind != ChartInputKind::Trace)) {
+            error = {n, "line longer than " + std::to_string(LineReader::kMaxLineBytes) + " bytes"};
+            return false;
+        }
+        if (r == LineReader::Result::LongComment) {
+            if (!kind && firstComment == 0) {
+                firstComment = n;
+                longComment = true;
+            }
+            continue;
+        }
+        if (!kind) {
+            kind = KindOfLine(line);
+            if (!kind) {
+                if (firstComment == 0 && !IsBlank(WithoutCR(line))) firstComment = n;
+                continue;
+            }
+            switch (*kind) {
+                case ChartInputKind::Trace: trace.emplace(options, data); break;
+                case ChartInputKind::Replay:
+                    replay.emplace(options, data);
+                    if (firstComment > 0) {
+                        error = {firstComment, longComment ? "line longer than " +
+                                                                 std::to_string(LineReader::kMaxLineBytes) + " bytes"
+                                                           : "not a JSON object"};
+                        return false;
+                    }
+                    break;
+                case ChartInputKind::Log:
+                    log.emplace(options, data);
+                    if (n > 1) {
+                        error = {1, "not the settings line of a log (\"memo\",step,count,reserve)"};
+                        return false;
+                    }
+                    break;
+            }
+        }
+        const bool ok = trace    ? trace->Line(line, n, error)
+                        : replay ? replay->Line(line, n, error)
+                                 : log->Line(line, n, error);
+        if (!ok) return false;
+    }
+    if (replay) return replay->Finish(error);
+    if (log) return log->Finish(error);
+    if (!trace) trace.emplace(options, data);
+    return trace->Finish(error);
 }
 
 bool ReadChartInput(std::string_view text, const std::string& name, const ChartReadOptions& options, ChartData& data,
                     ChartError& error) {
-    data = ChartData{};
-    data.title = name;
-    switch (DetectChartInput(text)) {
-        case ChartInputKind::Log: return ReadLog(text, options, data, error);
-        case ChartInputKind::Replay: return ReadReplay(text, data, error);
-        case ChartInputKind::Trace: break;
-    }
-    return ReadTrace(text, options, data, error);
+    LineReader lines;
+    lines.OpenText(text, name);
+    return ReadChart(lines, options, data, error);
 }
 
 }  // namespace kelvo

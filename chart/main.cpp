@@ -9,13 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chart/chart_data.h"
 #include "chart/chart_draw.h"
+#include "replay/line_reader.h"
 #include "replay/setting_options.h"
-#include "replay/trace_file.h"
 
 namespace {
 
@@ -42,6 +43,11 @@ std::string Usage() {
            "  -o, --output FILE   the picture; .png or .svg says which\n"
            "  --size WxH          its size in pixels (default 1200x600)\n"
            "  --codepage NAME     the log's code page, cp932 or utf-8 (default: found from its heading)\n"
+           "  --from TIME, --to TIME\n"
+           "                      draw only that part of the time line: TIME is H:MM or\n"
+           "                      H:MM:SS, +N for N days later (9:30+1); a trace's clock\n"
+           "                      that day (the first day is its first tick's), else the\n"
+           "                      time since the start, as the axis shows\n"
            "  " +
            names +
            "\n"
@@ -104,10 +110,12 @@ bool WriteAtomically(const std::string& path, const std::string& bytes, std::str
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    enum { kSize = 0x100, kCodePage, kHelp, kVersion };
+    enum { kSize = 0x100, kCodePage, kFrom, kTo, kHelp, kVersion };
     std::vector<option> longOptions = {{"output", required_argument, nullptr, 'o'},
                                        {"size", required_argument, nullptr, kSize},
-                                       {"codepage", required_argument, nullptr, kCodePage}};
+                                       {"codepage", required_argument, nullptr, kCodePage},
+                                       {"from", required_argument, nullptr, kFrom},
+                                       {"to", required_argument, nullptr, kTo}};
     for (const std::size_t i : kChartSettings)
         kelvo::AddSettingOption(longOptions, i);
     longOptions.push_back({"help", no_argument, nullptr, kHelp});
@@ -116,6 +124,8 @@ int main(int argc, char** argv) {
     std::string output;
     kelvo::ChartSize size;
     kelvo::ChartReadOptions options;
+    std::optional<kelvo::ChartMoment> from, to;
+    std::string fromText, toText;
     opterr = 0;
     int c;
     while ((c = getopt_long(argc, argv, ":o:", longOptions.data(), nullptr)) != -1) {
@@ -138,6 +148,16 @@ int main(int argc, char** argv) {
                 options.codePage = cp;
                 break;
             }
+            case kFrom:
+            case kTo: {
+                const std::optional<kelvo::ChartMoment> moment = kelvo::ParseChartMoment(value);
+                const char* name = c == kFrom ? "--from" : "--to";
+                if (!moment)
+                    return Refuse(std::string(name) + " " + value + " is not H:MM, H:MM:SS or either +N days", true);
+                (c == kFrom ? from : to) = moment;
+                (c == kFrom ? fromText : toText) = value;
+                break;
+            }
             case kHelp: std::fputs(Usage().c_str(), stdout); return 0;
             case kVersion: std::fputs("kelvo-chart " KELVO_VERSION "\n" KELVO_LEGAL_COPYRIGHT "\n", stdout); return 0;
             case ':': return Refuse(std::string(argv[optind - 1]) + " needs a value", true);
@@ -149,6 +169,7 @@ int main(int argc, char** argv) {
                 const std::optional<std::int16_t> v = kelvo::SettingOptionValue(*setting, name, value, message);
                 if (!v) return Refuse(message, true);
                 options.settings[*setting] = *v;
+                options.settingsGiven = true;
                 break;
             }
         }
@@ -165,18 +186,31 @@ int main(int argc, char** argv) {
         return Refuse("the output " + output + " is neither .png nor .svg", true);
     const std::string input = argv[optind];
 
-    std::string text, message;
-    if (!kelvo::ReadWholeFile(input, text, message)) return Refuse(message, false);
+    std::string message;
+    kelvo::LineReader lines;
+    if (!lines.Open(input, message)) return Refuse(message, false);
+    // The picture replaces its file: one that is the input would be lost.
+    if (lines.Reads(output)) return Refuse("-o " + output + " is the input itself", false);
     kelvo::ChartData data;
     kelvo::ChartError error;
-    if (!kelvo::ReadChartInput(text, input == "-" ? "-" : input, options, data, error)) {
+    if (!kelvo::ReadChart(lines, options, data, error)) {
         const std::string where = error.line > 0 ? input + ":" + std::to_string(error.line) : input;
         return Refuse(where + ": " + error.message, false);
     }
-    text = std::string();
+
+    std::optional<kelvo::ChartWindow> window;
+    if (from || to) {
+        window = kelvo::ChartWindow{from ? kelvo::MomentOnTimeLine(data, *from) : 0,
+                                    to ? kelvo::MomentOnTimeLine(data, *to) : data.endSeconds};
+        const std::string asked = (from ? "--from " + fromText : std::string()) + (from && to ? " " : "") +
+                                  (to ? "--to " + toText : std::string());
+        if (window->from >= data.endSeconds || window->to <= 0)
+            return Refuse(asked + ": the window holds none of " + input, false);
+        if (window->to - window->from < 60) return Refuse(asked + ": the window must span a minute or more", false);
+    }
 
     std::string bytes;
-    const bool drawn = kelvo::RenderChart(data, size, format, bytes, message);
+    const bool drawn = kelvo::RenderChart(data, size, format, bytes, message, window);
     if (!drawn || !WriteAtomically(output, bytes, message)) {
         std::fprintf(stderr, "kelvo-chart: %s\n", message.c_str());
         return 1;

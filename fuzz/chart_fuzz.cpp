@@ -3,6 +3,7 @@
 // accepted input gives series that run forward in time within the chart,
 // and axes with a handful of ticks.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 #include "chart/chart_data.h"
 #include "chart/chart_draw.h"
 #include "fuzz/fuzz_check.h"
+#include "warn/warning_table.h"
 
 namespace {
 
@@ -59,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     last = 0;
     for (const kelvo::WarningMark& w : chart.warnings) {
         KELVO_FUZZ_CHECK(inChart(w.seconds, last));
-        KELVO_FUZZ_CHECK(w.minutes == 30 || w.minutes == 15 || w.minutes == 5);
+        KELVO_FUZZ_CHECK(std::any_of(kelvo::kWarnings.begin(), kelvo::kWarnings.end(),
+                                     [&](const kelvo::Warning& given) { return given.fireAt / 60 == w.minutes; }));
     }
     last = 0;
     for (double t : chart.sourceChanges)
@@ -69,5 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KELVO_FUZZ_CHECK(scales.timeEnd >= end && scales.hoursMax > 0 && scales.hoursMax * 3600 >= longest);
     KELVO_FUZZ_CHECK(!scales.timeTicks.empty() && scales.timeTicks.size() <= 40);
     KELVO_FUZZ_CHECK(scales.hourTicks.size() >= 2 && scales.hourTicks.size() <= 7);
+
+    // Warning labels never overlap in their row, and stand for every warning.
+    const auto widthOf = [](const std::string& text) { return 7.0 * static_cast<double>(text.size()); };
+    const std::vector<kelvo::WarningLabel> labels = kelvo::PlaceWarningLabels(chart.warnings, scales, widthOf);
+    std::size_t counted = 0;
+    std::array<double, kelvo::kWarningLabelRows> rowEnd;
+    rowEnd.fill(-1e300);
+    for (const kelvo::WarningLabel& label : labels) {
+        KELVO_FUZZ_CHECK(label.row >= 0 && label.row < kelvo::kWarningLabelRows);
+        double& end = rowEnd[static_cast<std::size_t>(label.row)];
+        KELVO_FUZZ_CHECK(label.x >= end + kelvo::kWarningLabelGap);
+        end = label.x + label.width;
+        counted += label.warnings;
+    }
+    KELVO_FUZZ_CHECK(counted == chart.warnings.size());
     return 0;
 }

@@ -3,6 +3,7 @@
 // dialog itself is a thin window over them.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "platform/form_geometry.h"
@@ -33,6 +34,8 @@ inline constexpr StartControl kStartLblMemo{"lblMemo", "計測ﾒﾓ", {120, 480
 inline constexpr StartControl kStartTxtMemo{"txtMemo", "ログの１行目に出力", {1080, 480, 1575, 270}};
 inline constexpr StartControl kStartCmdCancel{"cmdCancel", "Cancel", {2760, 120, 735, 255}};  // Esc
 inline constexpr StartControl kStartCmdStart{"cmdStart", "Start", {2760, 480, 735, 255}};     // Enter
+inline constexpr std::array kStartControls{kStartLblFile, kStartTxtFile,   kStartLblMemo,
+                                           kStartTxtMemo, kStartCmdCancel, kStartCmdStart};
 
 // "ログ開始": a message when logging is on already, else the start dialog
 // (modeless; an open one comes to the front as it is).

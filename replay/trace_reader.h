@@ -3,10 +3,9 @@
 // is refused at its first bad line instead of being read whole.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 
+#include "replay/line_reader.h"
 #include "replay/trace.h"
 
 namespace kelvo {
@@ -14,41 +13,24 @@ namespace kelvo {
 class TraceReader {
 public:
     // Longer lines are refused; a comment line may be any length.
-    static constexpr std::size_t kMaxLineBytes = 4096;
+    static constexpr std::size_t kMaxLineBytes = LineReader::kMaxLineBytes;
 
     enum class Result { Tick, End, Bad };
 
-    TraceReader() = default;
-    ~TraceReader();
-    TraceReader(const TraceReader&) = delete;
-    TraceReader& operator=(const TraceReader&) = delete;
-
     // False with "cannot read NAME: why" when it cannot be opened.
-    bool Open(const std::string& path, std::string& message);
+    bool Open(const std::string& path, std::string& message) { return lines_.Open(path, message); }
     // The next tick, the end, or a line that does not fit, with the message
     // "NAME:LINE: what is wrong".
     Result Next(TraceTick& tick, std::string& message);
     // A regular file can be read again from its start (standard input
     // redirected from one too); a pipe or a device cannot.
-    bool CanRewind() const;
-    bool Rewind();
+    bool CanRewind() const { return lines_.CanRewind(); }
+    bool Rewind() { return lines_.Rewind(); }
     // `path` names the file being read.
-    bool Reads(const std::string& path) const;
+    bool Reads(const std::string& path) const { return lines_.Reads(path); }
 
 private:
-    bool Fill();
-    Result Refuse(const std::string& what, std::string& message) const;
-
-    std::string name_;
-    int fd_ = -1;
-    std::int64_t start_ = -1;  // where a file's trace starts; -1: not a file
-    bool ownFd_ = false;
-    bool end_ = false;
-    int readErrno_ = 0;
-    std::array<char, 1 << 16> buffer_{};
-    std::size_t begin_ = 0, filled_ = 0;
-    std::string line_;
-    std::size_t lineNumber_ = 0;
+    LineReader lines_;
 };
 
 }  // namespace kelvo

@@ -109,7 +109,7 @@ std::string WithoutAccessKey(const std::string& caption) {
     return std::regex_replace(caption, std::regex(R"(\(&.\)$)"), "");
 }
 
-const std::vector<std::string> kNumberWords{"No",  "One", "Two",   "Three", "Four", "Five",
+const std::vector<std::string> kNumberWords{"No",  "One",   "Two",   "Three", "Four", "Five",
                                             "Six", "Seven", "Eight", "Nine",  "Ten"};
 
 TEST(ManualPage, TheMenuIsKMenuEntries) {
@@ -137,8 +137,7 @@ TEST(ManualPage, TheSettingsAreKSettingsWithTheirValuesAndDefaults) {
         SCOPED_TRACE(s.key);
         EXPECT_EQ(e.tag, s.key);
         if (s.kind == SettingKind::Boolean) {
-            EXPECT_NE(e.text.find(std::string("default is ") + (s.absent != 0 ? "True" : "False")),
-                      std::string::npos)
+            EXPECT_NE(e.text.find(std::string("default is ") + (s.absent != 0 ? "True" : "False")), std::string::npos)
                 << e.text;
             continue;
         }

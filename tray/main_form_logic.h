@@ -23,14 +23,14 @@ struct MenuEntry {
     const char* name;
     const char* caption;
 };
-inline constexpr std::array<MenuEntry, 6> kMenuEntries{{
+inline constexpr auto kMenuEntries = std::to_array<MenuEntry>({
     {MenuItem::mnuStart, "mnuStart", "ログ開始"},
     {MenuItem::mnuEnd, "mnuEnd", "ログ中止"},
     {MenuItem::mnuConfig, "mnuConfig", "条件設定"},
     {MenuItem::mnuAbout, "mnuAbout", "バージョン"},
     {MenuItem::mnuHelp, "mnuHelp", "ヘルプ"},
     {MenuItem::mnuQuit, "mnuQuit", "終了"},
-}};
+});
 inline constexpr const char* kMenuCaption = "Kelvo";
 
 // The About message: the quoted title with "(Task)", the version and

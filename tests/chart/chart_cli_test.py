@@ -4,12 +4,14 @@ ImageMagick, logs in both code pages as the replay's own log writer makes
 them, and refusals that leave no picture behind."""
 import os
 import re
+import resource
 import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
 chart, replay = sys.argv[1], sys.argv[2]
+sanitized = len(sys.argv) > 3 and sys.argv[3] == "1"
 failures = []
 
 
@@ -133,6 +135,29 @@ with tempfile.TemporaryDirectory() as tmp:
         r = run(chart, "--codepage", "utf-8" if cp == "cp932" else "cp932", log, "-o", out + ".x.svg")
         check(r.returncode == 2 and ":2: not the heading line" in r.stderr, cp + " log under the other code page")
 
+    # A window of the time line, in the clock a trace carries (it starts at
+    # 22:13:20) or in the elapsed time of replay output.
+    out = os.path.join(tmp, "window.svg")
+    r = run(chart, "--from", "22:30", "--to", "23:30", trace, "-o", out)
+    check(r.returncode == 0, "window exit status: " + r.stderr)
+    desc = ET.parse(out).getroot().find(SVG + "desc").text
+    check("time %.4g-%.4g h" % (1000 / 3600, 4600 / 3600) in desc, "window on the clock: " + desc)
+    check("warning labels 1;" in desc, "only the window's warnings labelled: " + desc)
+    replayed = os.path.join(tmp, "run.jsonl")
+    with open(replayed, "w") as f:
+        subprocess.run([replay, trace], stdout=f, check=True)
+    r = run(chart, "--from", "1:00", replayed, "-o", out)
+    check(r.returncode == 0, "window on replay output: " + r.stderr)
+    desc = ET.parse(out).getroot().find(SVG + "desc").text
+    check("time 1-%.4g h" % (end / 3600) in desc, "window on the elapsed time: " + desc)
+    check(desc.startswith("kelvo-replay: 6600 ticks, 1:50:00; "), "replay output says its span: " + desc)
+    r = run(chart, "--step", "3", replayed, "-o", out)
+    desc = ET.parse(out).getroot().find(SVG + "desc").text
+    check(desc.startswith("kelvo-replay: 6600 ticks, 1:50:00 / Step 3 / Count 7 / Reserve 0%; "),
+          "replay output with the settings it was made with: " + desc)
+    check("warning labels 3;" in ET.parse(os.path.join(tmp, "run.svg")).getroot().find(SVG + "desc").text,
+          "every warning labelled when there is room")
+
     # Refusals: exit 2, FILE:LINE, and no picture or temporary file left.
     bad = os.path.join(tmp, "bad.csv")
     with open(bad, "w") as f:
@@ -145,6 +170,41 @@ with tempfile.TemporaryDirectory() as tmp:
     check(r.returncode == 2 and "neither .png nor .svg" in r.stderr, "unknown picture type")
     r = run(chart, trace, "-o", os.path.join(tmp, "no-such-dir", "x.png"))
     check(r.returncode == 1 and "cannot write" in r.stderr, "unwritable output: exit 1")
+    for args, message in ((["--from", "9"], "--from 9 is not H:MM"), (["--to", "25:61"], "--to 25:61 is not"),
+                          (["--from", "1:00+1"], "the window holds none of"),
+                          (["--from", "23:00", "--to", "22:59"], "the window must span a minute")):
+        r = run(chart, *args, trace, "-o", os.path.join(tmp, "w.png"))
+        check(r.returncode == 2 and message in r.stderr, "window refused: %s: %s" % (args, r.stderr))
+
+    # Endless input: refused at its first line, at once, in little memory
+    # (the sanitizers reserve terabytes of address space: no bound there).
+    def limited():
+        if not sanitized:
+            resource.setrlimit(resource.RLIMIT_AS, (400 << 20, 400 << 20))
+    r = subprocess.run([chart, "/dev/zero", "-o", os.path.join(tmp, "z.png")], capture_output=True, text=True,
+                       preexec_fn=limited, timeout=20)
+    check(r.returncode == 2 and r.stderr == "kelvo-chart: /dev/zero:1: line longer than 4096 bytes\n",
+          "/dev/zero refused: %d %s" % (r.returncode, r.stderr))
+    zeros = subprocess.Popen(["head", "-c", "1000000000", "/dev/zero"], stdout=subprocess.PIPE)
+    r = subprocess.run([chart, "-", "-o", os.path.join(tmp, "z.png")], stdin=zeros.stdout, capture_output=True,
+                       text=True, preexec_fn=limited, timeout=20)
+    zeros.stdout.close()
+    zeros.wait()
+    check(r.returncode == 2 and "-:1: line longer than 4096 bytes" in r.stderr, "zeros on a pipe: " + r.stderr)
+
+    # Its own input as the output: refused by any name, the input kept.
+    png = os.path.join(tmp, "run.png")
+    with open(png, "rb") as f:
+        picture = f.read()
+    os.link(png, os.path.join(tmp, "link.png"))
+    for args, stdin in (([png, "-o", png], None), ([png, "-o", os.path.join(tmp, "link.png")], None),
+                        ([png, "-o", os.path.join(tmp, ".", "run.png")], None), (["-", "-o", png], png)):
+        with open(stdin or os.devnull, "rb") as f:
+            r = subprocess.run([chart, *args], stdin=f, capture_output=True, text=True)
+        check(r.returncode == 2 and "is the input itself" in r.stderr, "output onto the input: %s %s" % (args, r.stderr))
+    with open(png, "rb") as f:
+        check(f.read() == picture, "the input is unchanged")
+    os.unlink(os.path.join(tmp, "link.png"))
     check(sorted(os.listdir(tmp)) == before, "nothing left behind")
 
 if failures:

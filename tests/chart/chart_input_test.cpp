@@ -2,6 +2,7 @@
 // output, and the refusals that name a line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "chart/chart_data.h"
@@ -162,6 +163,17 @@ TEST(ChartInputTest, RefusalsNameTheLine) {
          2,
          "tick 2 does not follow the tick before it"},
         {"replay record without a key", "{\"tick\":1,\"path\":\"none\"}\n", {}, 1, "no whole number \"acline\""},
+        // Endless input is refused at its first long line, whatever it is.
+        {"long trace line", "100,0,85\n" + std::string(5000, '1') + "\n", {}, 2, "line longer than 4096 bytes"},
+        {"long log line", Log("m", {"\"DC\",0,85,0", std::string(5000, ' ')}), {}, 4, "line longer than 4096 bytes"},
+        {"zeros", std::string(70000, '\0'), {}, 1, "line longer than 4096 bytes"},
+        {"long comment in replay output",
+         "#" + std::string(5000, 'x') + "\n{\"tick\":1}\n",
+         {},
+         1,
+         "line longer than 4096 bytes"},
+        {"comment in replay output", "\n# x\n{\"tick\":1}\n", {}, 2, "not a JSON object"},
+        {"log after a blank line", "\n" + Log("m", {"\"DC\",0,85,0"}), {}, 1, "not the settings line"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,6 +232,126 @@ TEST(ChartInputTest, TraceAndItsReplayAgree) {
     ASSERT_EQ(fromTrace.ac.size(), 1u);
     EXPECT_EQ(fromTrace.ac[0].from, 3000);
     EXPECT_EQ(fromTrace.ac[0].to, 3001);
+}
+
+// A trace's comment may be any length, as kelvo-replay reads it.
+TEST(ChartInputTest, TraceCommentsOfAnyLength) {
+    ChartData data;
+    ChartError error;
+    ASSERT_TRUE(Read("#" + std::string(100000, 'x') + "\n100,0,85\n101,0,84\n", data, error)) << error.message;
+    EXPECT_EQ(data.kind, ChartInputKind::Trace);
+    EXPECT_EQ(data.endSeconds, 1);
+}
+
+// Replay output does not carry its settings: the subtitle says how much it
+// holds, and the settings only when the command line gives them.
+TEST(ChartInputTest, ReplayOutputSaysItsSpan) {
+    std::string trace;
+    for (int t = 0; t < 90000; t += 100)
+        trace += std::to_string(t % 86400) + ",0,50\n";
+    std::vector<TraceTick> ticks;
+    TraceError traceError;
+    ASSERT_TRUE(ParseTrace(trace, ticks, traceError));
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    RunReplay(ReplayOptions{}, ticks, out);
+    std::fclose(out);
+    const std::string jsonLines(buffer, size);
+    std::free(buffer);
+    ChartData data;
+    ChartError error;
+    ASSERT_TRUE(Read(jsonLines, data, error)) << error.message;
+    EXPECT_EQ(data.title, "in.csv");
+    EXPECT_EQ(data.subtitle, "kelvo-replay: 900 ticks, 0:15:00");
+    ChartReadOptions options;
+    options.settings[SettingIndex("Step")] = 3;
+    options.settings[SettingIndex("Reserve")] = 5;
+    options.settingsGiven = true;
+    ASSERT_TRUE(Read(jsonLines, data, error, options)) << error.message;
+    EXPECT_EQ(data.subtitle, "kelvo-replay: 900 ticks, 0:15:00 / Step 3 / Count 7 / Reserve 5%");
+}
+
+TEST(ChartWindowTest, MomentsAsTheAxisShowsThem) {
+    const struct {
+        const char* text;
+        std::optional<double> seconds;  // day included
+    } cases[] = {
+        {"9:30", 9.5 * 3600},         {"0:00", 0},
+        {"23:59:59", 86399},          {"9:30+1", 86400 + 9.5 * 3600},
+        {"36:00", 36 * 3600.0},       {"0:05+7", 7 * 86400 + 300.0},
+        {"9", std::nullopt},          {"9:3", std::nullopt},
+        {"9:60", std::nullopt},       {"9:30:5", std::nullopt},
+        {"9:30+", std::nullopt},      {"-1:00", std::nullopt},
+        {"9:30:00:00", std::nullopt}, {"", std::nullopt},
+        {"9:30+x", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<ChartMoment> m = ParseChartMoment(c.text);
+        ASSERT_EQ(m.has_value(), c.seconds.has_value());
+        if (m) {
+            EXPECT_DOUBLE_EQ(static_cast<double>(m->day) * 86400 + m->seconds, *c.seconds);
+        }
+    }
+    // A trace's clock axis: the clock of that day; an elapsed axis: the time
+    // since the start.
+    ChartData trace;
+    trace.startClock = 22 * 3600;
+    EXPECT_DOUBLE_EQ(MomentOnTimeLine(trace, *ParseChartMoment("23:00")), 3600);
+    EXPECT_DOUBLE_EQ(MomentOnTimeLine(trace, *ParseChartMoment("1:00+1")), 3 * 3600);
+    ChartData log;
+    EXPECT_DOUBLE_EQ(MomentOnTimeLine(log, *ParseChartMoment("1:00+1")), 25 * 3600);
+}
+
+TEST(ChartWindowTest, WindowIsTheAxis) {
+    ChartData data;
+    data.startClock = 8 * 3600;
+    data.endSeconds = 3 * 86400;
+    data.estimate = {{0, 4 * 3600, false}, {86400 + 3600, 1.5 * 3600, false}, {86400 + 7200, 0, false}};
+    const ChartScales s = ComputeScales(data, {1200, 600}, ChartWindow{86400 + 3600, 86400 + 5 * 3600});
+    EXPECT_DOUBLE_EQ(s.X(86400 + 3600), s.left);
+    EXPECT_DOUBLE_EQ(s.X(86400 + 5 * 3600), s.left + s.width);
+    EXPECT_EQ(s.timeTicks.front().label, "9:00");
+    EXPECT_EQ(s.timeTicks.back().label, "13:00");
+    EXPECT_EQ(s.hoursMax, 1.5);  // what the window shows, not the 4 hours before it
+}
+
+// However crowded, labels never overlap in their row, and every warning in
+// the window is labelled or counted by the label before it.
+TEST(ChartWindowTest, WarningLabelsNeverOverlap) {
+    ChartData data;
+    data.endSeconds = 7 * 86400;
+    for (int d = 0; d < 7; ++d)
+        for (const int minutes : {30, 15, 5})
+            data.warnings.push_back({d * 86400.0 + 40000 - minutes * 60, minutes});
+    for (int i = 0; i < 40; ++i)  // a burst
+        data.warnings.push_back({6.5 * 86400 + i * 5, 5});
+    std::sort(data.warnings.begin(), data.warnings.end(),
+              [](const WarningMark& a, const WarningMark& b) { return a.seconds < b.seconds; });
+    const auto widthOf = [](const std::string& text) { return 7.0 * static_cast<double>(text.size()); };
+    for (const ChartSize size : {ChartSize{1200, 600}, ChartSize{300, 200}, ChartSize{10000, 600}}) {
+        for (const std::optional<ChartWindow> window :
+             {std::optional<ChartWindow>(), std::optional(ChartWindow{86400, 3 * 86400})}) {
+            SCOPED_TRACE(testing::Message() << size.width << (window ? " window" : ""));
+            const ChartScales s = ComputeScales(data, size, window);
+            const std::vector<WarningLabel> labels = PlaceWarningLabels(data.warnings, s, widthOf);
+            std::size_t counted = 0, inWindow = 0;
+            for (const WarningMark& w : data.warnings)
+                inWindow += w.seconds >= s.timeStart && w.seconds <= s.timeEnd;
+            for (std::size_t i = 0; i < labels.size(); ++i) {
+                counted += labels[i].warnings;
+                EXPECT_DOUBLE_EQ(labels[i].width, widthOf(labels[i].text));
+                EXPECT_EQ(labels[i].warnings > 1, labels[i].text.find(" +") != std::string::npos) << labels[i].text;
+                for (std::size_t j = i + 1; j < labels.size(); ++j) {
+                    if (labels[j].row != labels[i].row) continue;
+                    EXPECT_GE(labels[j].x, labels[i].x + labels[i].width + kWarningLabelGap)
+                        << labels[i].text << " and " << labels[j].text;
+                }
+            }
+            EXPECT_EQ(counted, inWindow);
+        }
+    }
 }
 
 TEST(ChartScalesTest, AxesSpanTheData) {

@@ -10,6 +10,7 @@
 
 #include "form_host.h"
 #include "platform/qt/alert_window.h"
+#include "warn/alert_placement.h"
 #include "warn/warnings.h"
 
 using namespace kelvo;
@@ -62,8 +63,8 @@ private slots:
         QCOMPARE(w.objectName(), QString::fromLatin1(FormName(FormId(form))));
         QCOMPARE(w.windowTitle(), title);
         QVERIFY(w.isVisible());
-        // Client area 2175 × 735, fixed.
-        QCOMPARE(w.size(), QSize(Px(2175, tpp), Px(735, tpp)));
+        // The client area of warn/alert_placement.h, fixed.
+        QCOMPARE(w.size(), QSize(Px(kAlertClientWidth, tpp), Px(kAlertClientHeight, tpp)));
         QCOMPARE(w.minimumSize(), w.maximumSize());
         // A title with a close box, nothing to minimise or maximise.
         const Qt::WindowFlags flags = w.windowFlags();
@@ -76,7 +77,8 @@ private slots:
         QPushButton& ok = a.cmdOK();
         QCOMPARE(ok.objectName(), QStringLiteral("cmdOK"));
         QCOMPARE(ok.text(), text);
-        QCOMPARE(ok.geometry(), QRect(Px(120, tpp), Px(120, tpp), Px(1935, tpp), Px(495, tpp)));
+        QCOMPARE(ok.geometry(), QRect(Px(kAlertButton.left, tpp), Px(kAlertButton.top, tpp),
+                                      Px(kAlertButton.width, tpp), Px(kAlertButton.height, tpp)));
         QVERIFY(ok.isDefault());
         QVERIFY(QFontMetrics(ok.font()).horizontalAdvance(text) < ok.width());
         QCOMPARE(w.findChildren<QPushButton*>().size(), 1);

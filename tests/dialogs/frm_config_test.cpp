@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "form_host.h"
+#include "platform/form_geometry.h"
 #include "platform/qt/frm_config.h"
+#include "settings/config_options.h"
 
 using namespace kelvo;
 using namespace kelvo::test;
@@ -35,7 +37,7 @@ QString Checked(FrmConfig& d, std::size_t group) {
 
 QStringList AllChecked(FrmConfig& d) {
     QStringList names;
-    for (std::size_t g = 0; g < 5; ++g)
+    for (std::size_t g = 0; g < kSettingCount; ++g)
         names << Checked(d, g);
     return names;
 }
@@ -78,91 +80,76 @@ class FrmConfigTest : public QObject {
     }
 
 private slots:
-    void layoutIsTheDesignedOne() {
+    // The dialog is the tables drawn: its size and buttons from
+    // settings/config_options.h, a frame per setting with its options
+    // (settings/settings_data.h), in the places the tables give at the
+    // screen's scale. What must hold of the tables themselves is tested
+    // with them (form_tables_test.cpp).
+    void drawsTheTables() {
         DialogProgram p;
         p.host.ShowForm(FormId::frmConfig, 0);
         FrmConfig& d = Dialog(p);
         QWidget& w = d.Window();
-        const double tpp = p.host.screen.twipsPerPixelX;
-        auto px = [tpp](double l, double t, double wd, double ht) {
-            return QRect(Px(l, tpp), Px(t, tpp), Px(wd, tpp), Px(ht, tpp));
+        const auto px = [&](const TwipsRect& r) {
+            const PixelRect at = ToPixels(r, p.host.screen);
+            return QRect(at.left, at.top, at.width, at.height);
         };
+        const double tpp = p.host.screen.twipsPerPixelX;
         QCOMPARE(w.objectName(), QStringLiteral("frmConfig"));
-        QCOMPARE(w.windowTitle(), QString::fromUtf8("Kelvo設定"));
-        QCOMPARE(w.size(), QSize(Px(4215, tpp), Px(2295, tpp)));
+        QCOMPARE(w.windowTitle(), QString::fromUtf8(kConfigCaption));
+        QCOMPARE(w.size(), QSize(Px(kConfigClientWidth, tpp), Px(kConfigClientHeight, tpp)));
         QCOMPARE(w.minimumSize(), w.maximumSize());
         // No control box at all.
         QVERIFY(!(w.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
                                      Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QCOMPARE(w.windowModality(), Qt::NonModal);
 
-        QCOMPARE(d.cmdUpdate().objectName(), QStringLiteral("cmdUpdate"));
-        QCOMPARE(d.cmdUpdate().text(), QString::fromUtf8("設定更新"));
-        QCOMPARE(d.cmdUpdate().geometry(), px(2280, 1680, 975, 375));
+        for (const auto& [button, control] :
+             {std::pair{&d.cmdUpdate(), &kConfigUpdate}, std::pair{&d.cmdClose(), &kConfigClose}}) {
+            QCOMPARE(button->objectName(), QString::fromLatin1(control->name));
+            QCOMPARE(button->text(), QString::fromUtf8(control->caption));
+            QCOMPARE(button->geometry(), px(control->place));
+        }
         QVERIFY(d.cmdUpdate().isDefault());
-        QCOMPARE(d.cmdClose().objectName(), QStringLiteral("cmdClose"));
-        QCOMPARE(d.cmdClose().text(), QString::fromUtf8("戻る"));
-        QCOMPARE(d.cmdClose().geometry(), px(3480, 1680, 615, 375));
         QVERIFY(!d.cmdClose().isDefault());
 
-        struct Frame {
-            const char* name;
-            const char* caption;
-            QRect place;
-        } frames[] = {
-            {"fraStep", "電池残量刻み(&S)", px(120, 120, 2055, 615)},
-            {"fraCount", "サンプル数(&T)", px(120, 840, 2055, 615)},
-            {"fraReserve", "最終電池残量(&U)", px(120, 1560, 2055, 615)},
-            {"fraTalk", "音声通知(&V)", px(2280, 120, 1815, 615)},
-            {"fraWindow", "警告表示(&W)", px(2280, 840, 1815, 615)},
-        };
-        struct Option {
-            const char* frame;
-            const char* name;
-            const char* caption;
-            QRect place;
-        } options[] = {
-            {"fraStep", "optStep1", "1%", px(120, 240, 615, 255)},
-            {"fraStep", "optStep3", "3%", px(720, 240, 615, 255)},
-            {"fraStep", "optStep5", "5%", px(1320, 240, 615, 255)},
-            {"fraCount", "optCount7", "7pt", px(120, 240, 615, 255)},
-            {"fraCount", "optCount5", "5pt", px(720, 240, 615, 255)},
-            {"fraCount", "optCount3", "3pt", px(1320, 240, 615, 255)},
-            {"fraReserve", "optReserve0", "0%", px(120, 240, 615, 255)},
-            {"fraReserve", "optReserve5", "5%", px(720, 240, 615, 255)},
-            {"fraReserve", "optReserve10", "10%", px(1320, 240, 615, 255)},
-            {"fraTalk", "optTalkOn", "する", px(120, 240, 735, 255)},
-            {"fraTalk", "optTalkOff", "しない", px(840, 240, 855, 255)},
-            {"fraWindow", "optWindowOn", "する", px(120, 240, 735, 255)},
-            {"fraWindow", "optWindowOff", "しない", px(840, 240, 855, 255)},
-        };
-        for (const Frame& f : frames) {
-            QGroupBox* box = w.findChild<QGroupBox*>(QString::fromLatin1(f.name));
-            QVERIFY2(box, f.name);
-            QCOMPARE(box->title(), QString::fromUtf8(f.caption));
-            QCOMPARE(box->geometry(), f.place);
+        QCOMPARE(w.findChildren<QGroupBox*>().size(), qsizetype(kSettingCount));
+        QCOMPARE(w.findChildren<QRadioButton*>().size(), qsizetype(kSettingChoiceCount));
+        for (const Setting& s : kSettings) {
+            QGroupBox* box = w.findChild<QGroupBox*>(QString::fromLatin1(s.frame));
+            QVERIFY2(box, s.frame);
+            QCOMPARE(box->title(), QString::fromUtf8(s.caption));
+            QCOMPARE(box->geometry(), px(s.place));
             QCOMPARE(box->focusPolicy(), Qt::NoFocus);
+            for (int c = 0; c < s.choiceCount; ++c) {
+                const SettingChoice& choice = s.choices[static_cast<std::size_t>(c)];
+                QRadioButton* b = OptionNamed(d, choice.name);
+                QVERIFY2(b, choice.name);
+                QCOMPARE(b->parentWidget(), box);
+                QCOMPARE(b->text(), QString::fromUtf8(choice.caption));
+                QCOMPARE(b->geometry(), px(choice.place));
+                QVERIFY(b->autoExclusive());
+            }
         }
-        QCOMPARE(w.findChildren<QRadioButton*>().size(), 13);
-        for (const Option& o : options) {
-            QRadioButton* b = OptionNamed(d, o.name);
-            QVERIFY2(b, o.name);
-            QCOMPARE(b->parentWidget()->objectName(), QString::fromLatin1(o.frame));
-            QCOMPARE(b->text(), QString::fromUtf8(o.caption));
-            QCOMPARE(b->geometry(), o.place);
-            QVERIFY(b->autoExclusive());
-        }
-        // Tab order: the buttons, then the selected option of each group
-        // (the others are reached with the arrow keys).
+    }
+
+    // Tab order as the tables give it: the buttons, then the selected
+    // option of each setting in table order (the others are reached with
+    // the arrow keys), round to the first again.
+    void tabOrderIsTheTablesOrder() {
+        DialogProgram p;
+        p.host.ShowForm(FormId::frmConfig, 0);
+        FrmConfig& d = Dialog(p);
+        const ConfigSelection selected = SelectionFromState(p.engine.state);
         std::vector<QWidget*> order{&d.cmdUpdate(), &d.cmdClose()};
-        for (const char* name : {"optStep1", "optCount7", "optReserve0", "optTalkOff", "optWindowOff"})
-            order.push_back(OptionNamed(d, name));
+        for (std::size_t g = 0; g < kSettingCount; ++g)
+            order.push_back(OptionNamed(d, kSettings[g].choices[static_cast<std::size_t>(selected[g])].name));
         order.push_back(&d.cmdUpdate());
         for (std::size_t i = 0; i + 1 < order.size(); ++i) {
             QWidget* next = order[i]->nextInFocusChain();
             while (!(next->focusPolicy() & Qt::TabFocus))
                 next = next->nextInFocusChain();
-            QCOMPARE(next, order[i + 1]);
+            QCOMPARE(next->objectName(), order[i + 1]->objectName());
         }
     }
 

@@ -12,6 +12,7 @@
 #include "form_host.h"
 #include "log/log_commands.h"
 #include "log/log_file.h"
+#include "platform/form_geometry.h"
 #include "platform/qt/frm_start.h"
 
 using namespace kelvo;
@@ -60,35 +61,25 @@ private slots:
         FrmStart& d = Dialog(p);
         QWidget& w = d.Window();
         const double tpp = p.host.screen.twipsPerPixelX;
-        auto px = [tpp](double l, double t, double wd, double ht) {
-            return QRect(Px(l, tpp), Px(t, tpp), Px(wd, tpp), Px(ht, tpp));
-        };
         QCOMPARE(w.objectName(), QStringLiteral("frmStart"));
-        QCOMPARE(w.windowTitle(), QString::fromUtf8("Kelvo・ﾛｸﾞ"));
-        QCOMPARE(w.size(), QSize(Px(3615, tpp), Px(855, tpp)));
+        QCOMPARE(w.windowTitle(), QString::fromUtf8(kStartCaption));
+        QCOMPARE(w.size(), QSize(Px(kStartClientWidth, tpp), Px(kStartClientHeight, tpp)));
         QCOMPARE(w.minimumSize(), w.maximumSize());
         QVERIFY(w.windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QCOMPARE(w.windowModality(), Qt::NonModal);
 
-        struct Control {
-            QWidget* widget;
-            const char* name;
-            const char* text;
-            QRect place;
-        } controls[] = {
-            {&d.lblFile(), "lblFile", "ﾛｸﾞﾌｧｲﾙ", px(120, 120, 855, 255)},
-            {&d.txtFile(), "txtFile", "KELVO.LOG", px(1080, 120, 1575, 270)},
-            {&d.lblMemo(), "lblMemo", "計測ﾒﾓ", px(120, 480, 855, 255)},
-            {&d.txtMemo(), "txtMemo", "ログの１行目に出力", px(1080, 480, 1575, 270)},
-            {&d.cmdCancel(), "cmdCancel", "Cancel", px(2760, 120, 735, 255)},
-            {&d.cmdStart(), "cmdStart", "Start", px(2760, 480, 735, 255)},
-        };
-        for (const Control& c : controls) {
-            QCOMPARE(c.widget->objectName(), QString::fromLatin1(c.name));
-            QCOMPARE(c.widget->property("text").toString(), QString::fromUtf8(c.text));
-            QCOMPARE(c.widget->geometry(), c.place);
-            QCOMPARE(c.widget->parentWidget(), &w);
+        // The controls as log/log_commands.h has them, and the tab order
+        // is theirs: every control but the labels, and round again.
+        std::vector<QWidget*> order;
+        for (const StartControl& c : kStartControls) {
+            QWidget* widget = w.findChild<QWidget*>(QString::fromLatin1(c.name));
+            QVERIFY2(widget, c.name);
+            QCOMPARE(widget->property("text").toString(), QString::fromUtf8(c.caption));
+            const PixelRect at = ToPixels(c.place, p.host.screen);
+            QCOMPARE(widget->geometry(), QRect(at.left, at.top, at.width, at.height));
+            QCOMPARE(widget->parentWidget(), &w);
+            if (widget->focusPolicy() & Qt::TabFocus) order.push_back(widget);
         }
         for (QLabel* label : {&d.lblFile(), &d.lblMemo()}) {
             QCOMPARE(label->frameShape(), QFrame::Box);
@@ -96,9 +87,8 @@ private slots:
             QVERIFY(label->alignment() & Qt::AlignHCenter);
             QCOMPARE(label->focusPolicy(), Qt::NoFocus);
         }
-        // Tab order: file, memo, Cancel, Start, and round again.
-        QWidget* order[] = {&d.txtFile(), &d.txtMemo(), &d.cmdCancel(), &d.cmdStart(), &d.txtFile()};
-        for (int i = 0; i < 4; ++i) {
+        order.push_back(order.front());
+        for (std::size_t i = 0; i + 1 < order.size(); ++i) {
             QWidget* next = order[i]->nextInFocusChain();
             while (!(next->focusPolicy() & Qt::TabFocus))
                 next = next->nextInFocusChain();
