@@ -109,8 +109,7 @@ class Session:
         desk.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % w], "dbus.log",
                    pass_fds=(w,))
         os.close(w)
-        with os.fdopen(r) as f:
-            address = f.readline().strip()
+        address = e2e.first_line(r, "the session bus's address")
         if not address:
             raise Failure("dbus-daemon gave no address")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
@@ -121,9 +120,10 @@ class Session:
         else:
             self.watcher = subprocess.Popen(
                 [SYSTEM_PYTHON, os.path.join(TESTS, "sni_end_to_end.py"), "--watcher"],
-                env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=e2e.die_with_parent)
             desk.procs.append(self.watcher)
-            if self.watcher.stdout.readline().strip() != "ready":
+            self.watcher_lines = e2e.Lines(self.watcher.stdout)
+            if self.watcher_lines.next("the stand-in watcher").strip() != "ready":
                 raise Failure("the stand-in watcher did not start")
         return self
 
@@ -176,10 +176,15 @@ class Session:
         """Item names the watcher was given, once there are count of them."""
         items = []
         deadline = time.monotonic() + timeout
-        while len(items) < count and time.monotonic() < deadline:
-            line = self.watcher.stdout.readline()
-            if line.startswith("item "):
-                items.append(tuple(line.split()[1:3]))
+        try:
+            while len(items) < count:
+                line = self.watcher_lines.next("items", deadline=deadline)
+                if not line:
+                    break
+                if line.startswith("item "):
+                    items.append(tuple(line.split()[1:3]))
+        except Failure:
+            pass
         return items if len(items) == count else None
 
     def stop(self):

@@ -108,6 +108,9 @@ list(REMOVE_DUPLICATES kelvo_sound_files)
 if(NOT kelvo_sound_files)
   message(FATAL_ERROR "no sound file names in ${kelvo_warning_table}")
 endif()
+# The list as the build read it, for scripts/windows-package to hold its own against.
+list(JOIN kelvo_sound_files "\n" kelvo_sound_list)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/sound-files.txt "${kelvo_sound_list}\n")
 list(TRANSFORM kelvo_sound_files PREPEND ${CMAKE_CURRENT_BINARY_DIR}/ OUTPUT_VARIABLE kelvo_sound_paths)
 add_custom_command(OUTPUT ${kelvo_sound_paths}
   COMMAND kelvo-make-sounds ${CMAKE_CURRENT_BINARY_DIR}

@@ -1,12 +1,12 @@
 # Installs the Debian packages the project needs, when any is missing.
 # Sourced by scripts/run, scripts/test, scripts/package and scripts/windows-package:
-# kelvo_deps build|test|bench|package|windows|format
+# kelvo_deps build|test|bench|package|windows|format|fresh
 kelvo_build_packages="build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libpulse-dev libsndfile1-dev libx11-dev libsystemd-dev libxcb1-dev zlib1g-dev
   nlohmann-json3-dev libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-noto-cjk"
 kelvo_test_packages="xvfb xauth trayer openbox icewm xdotool x11-utils imagemagick
   tint2 xfce4-panel xfconf lxqt-panel sway waybar grim xwayland qt6-wayland dbus-x11 fonts-ipafont-gothic
-  pulseaudio dbus-daemon dbus-bin libglib2.0-bin python3 python3-dbus python3-gi util-linux
+  pulseaudio dbus-daemon dbus-bin libglib2.0-bin python3 python3-dbus python3-gi util-linux iproute2
   clang libclang-rt-14-dev libfuse3-dev fuse3"
 
 # The tray hosts tests/desktop/host_matrix.py runs the program in, without
@@ -30,6 +30,10 @@ kelvo_windows_packages="g++-mingw-w64-x86-64 wine wine64 fonts-wine fonts-libera
 # scripts/format: the formatter .clang-format is written for.
 kelvo_format_packages="clang-format"
 
+# scripts/fresh-check: the minimal Debian root it makes, the clone it puts
+# there, and the loopback it brings up in the test suite's own network.
+kelvo_fresh_packages="mmdebstrap git iproute2"
+
 # bench/footprint: the peers it is measured against (the UPower ones with upowerd on a umockdev
 # testbed and python-dbusmock standing in for logind), and strace for its system-call counts.
 kelvo_bench_packages="cbatticon strace mate-power-manager lxqt-powermanagement chiark-tcl-applet tclx8.4
@@ -43,15 +47,24 @@ kelvo_deps() {
     [ "$1" = package ] && wanted="$wanted $kelvo_package_packages"
     [ "$1" = windows ] && wanted="$wanted $kelvo_windows_packages"
     [ "$1" = format ] && wanted="$kelvo_format_packages"
+    [ "$1" = fresh ] && wanted="$kelvo_fresh_packages"
     [ "$1" = bench ] && wanted="$wanted $kelvo_test_packages $kelvo_bench_packages"
     local missing=""
     for p in $wanted; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
     [ -z "$missing" ] && return 0
-    echo "installing:$missing" >&2
     local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Debian packages are missing, and installing them needs root (there is no sudo). As root, run:" >&2
+            echo "    apt-get update && apt-get install -y$missing" >&2
+            echo "then run this again." >&2
+            return 1
+        fi
+        sudo="sudo"
+    fi
+    echo "installing:$missing" >&2
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q -o DPkg::Lock::Timeout=600 >&2 &&
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $only -o DPkg::Lock::Timeout=600 $missing >&2
 }

@@ -52,6 +52,10 @@ std::vector<std::string> Section(const std::string& page, const std::string& nam
 
 // A roff line as plain text: the font macro and its quotes dropped.
 std::string RoffText(std::string line) {
+    // A Japanese term with its English gloss (.JB TERM GLOSS [AFTER]) reads as the term.
+    std::smatch term;
+    if (std::regex_match(line, term, std::regex(R"re(^\.JB\s+(?:"([^"]*)"|(\S+)).*)re")))
+        return term[1].matched ? term[1].str() : term[2].str();
     line = std::regex_replace(line, std::regex(R"(^\.(B|I|BR|IR|RB|RI)\s+)"), "");
     line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
     return std::regex_replace(line, std::regex("\""), "");

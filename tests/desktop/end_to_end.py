@@ -29,15 +29,14 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from deadlines import Failure, Lines, die_with_parent, ended, first_line  # noqa: E402,F401
+
 SKIP = 77
 TOOLS = ["Xvfb", "openbox", "trayer", "xdotool", "xwininfo", "xprop", "import", "convert", "unshare",
          "mount"]
 PICTURE = 16
 DRAWN = {(0, 0, 0), (255, 0, 0), (255, 255, 0), (0, 255, 0)}
-
-
-class Failure(Exception):
-    pass
 
 
 def wait_for(what, predicate, timeout=10.0, step=0.05):
@@ -116,6 +115,7 @@ class Desktop:
 
     def spawn(self, args, log, **kw):
         out = open(os.path.join(self.work, log), "wb")
+        kw.setdefault("preexec_fn", die_with_parent)
         p = subprocess.Popen(args, env=kw.pop("env", self.env), stdout=out,
                              stderr=subprocess.STDOUT, **kw)
         self.procs.append(p)
@@ -131,14 +131,10 @@ class Desktop:
                                  "-dpi", "96", "-wr"], "xvfb.log" if attempt == 0 else "xvfb-%d.log" % attempt,
                                 pass_fds=(w,))
             os.close(w)
-            number = b""
-            with os.fdopen(r, "rb") as f:
-                while not number.endswith(b"\n"):
-                    c = f.read(1)
-                    if not c:
-                        raise Failure("Xvfb did not start (see xvfb.log)")
-                    number += c
-            self.env["DISPLAY"] = ":" + number.decode().strip()
+            number = first_line(r, "Xvfb's display number (see xvfb.log)")
+            if not number:
+                raise Failure("Xvfb did not start (see xvfb.log)")
+            self.env["DISPLAY"] = ":" + number
             deadline = time.monotonic() + 5
             while time.monotonic() < deadline:
                 if subprocess.run(["xprop", "-root"], env=self.env, stdout=subprocess.DEVNULL,
@@ -191,7 +187,10 @@ class Desktop:
                     p.wait(timeout=5)
                 except subprocess.TimeoutExpired:
                     p.kill()
-                    p.wait()
+                    try:
+                        p.wait(timeout=10)
+                    except subprocess.TimeoutExpired:
+                        print("process %d (%s) outlived SIGKILL by 10 s; left behind" % (p.pid, p.args[0]))
         # Daemons our processes started and left to us (see become_subreaper).
         if reap_orphans:
             reap_descendants()
@@ -270,12 +269,18 @@ def descendants(pid):
 def reap_descendants():
     """Ends every process left below this one (daemons the run started)."""
     for pid in descendants(os.getpid()):
-        if pid != os.getpid():
+        if pid == os.getpid():
+            continue
+        for sig in (signal.SIGTERM, signal.SIGKILL):
             try:
-                os.kill(pid, 15)
-                os.waitpid(pid, 0)
+                os.kill(pid, sig)
+                end = time.monotonic() + 5
+                while os.waitpid(pid, os.WNOHANG) == (0, 0) and time.monotonic() < end:
+                    time.sleep(0.05)
+                if time.monotonic() < end:
+                    break
             except (OSError, ChildProcessError):
-                pass
+                break
 
 
 def blocked_termination(pid):
@@ -609,7 +614,7 @@ def main():
 
         # No tray at the start: the icons appear when one arrives.
         trayer.terminate()
-        trayer.wait()
+        ended(trayer, "trayer after SIGTERM")
         kelvo = start_kelvo("kelvo-2.log")
         time.sleep(1.5)
         trayer = start_trayer("trayer-2.log")
@@ -619,7 +624,7 @@ def main():
 
         # The tray restarts: the icons dock again, still in reading order.
         trayer.terminate()
-        trayer.wait()
+        ended(trayer, "trayer after SIGTERM")
         trayer = start_trayer("trayer-3.log")
         level_icon, time_icon = settled("both icons in the restarted tray")
         expect("in a restarted tray", "img90_5", "imgACLine")

@@ -254,7 +254,7 @@ def i3_restart(run, log):
 def mate_restart(run, log):
     """mate-panel and its notification area, which the bus started."""
     run.process.terminate()
-    run.process.wait()
+    e2e.ended(run.process, "mate-panel after SIGTERM")
     for pid in named_below(run, "notification-ar"):
         os.kill(pid, 15)
     e2e.wait_for("the notification area to end", lambda: not named_below(run, "notification-ar"), timeout=10)
@@ -482,8 +482,7 @@ class Run:
         r, w = os.pipe()
         self.desk.spawn(["dbus-daemon", kind, "--nofork", "--print-address=%d" % w], log, pass_fds=(w,))
         os.close(w)
-        with os.fdopen(r) as f:
-            address = f.readline().strip()
+        address = e2e.first_line(r, "the session bus's address")
         if not address:
             raise e2e.Failure("dbus-daemon gave no address")
         return address
@@ -572,7 +571,7 @@ class Run:
             self.process = self.host.restart(self, log)
             return
         self.process.terminate()
-        self.process.wait()
+        e2e.ended(self.process, "the host after SIGTERM")
         time.sleep(1.0)
         self.start_host(log)
 

@@ -190,8 +190,7 @@ def main():
             daemon = desk.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % w], log,
                                 pass_fds=(w,))
             os.close(w)
-            with os.fdopen(r) as f:
-                address = f.readline().strip()
+            address = e2e.first_line(r, "the session bus's address")
             if not address:
                 raise e2e.Failure("dbus-daemon gave no address")
             desk.env["DBUS_SESSION_BUS_ADDRESS"] = address
@@ -202,19 +201,25 @@ def main():
         def start_watcher():
             w = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--watcher"],
                                  env=desk.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                 text=True)
+                                 preexec_fn=e2e.die_with_parent)
             desk.procs.append(w)
-            if w.stdout.readline().strip() != "ready":
+            w.lines = e2e.Lines(w.stdout)
+            if w.lines.next("the stand-in watcher").strip() != "ready":
                 raise e2e.Failure("the stand-in watcher did not start")
             return w
 
         def registrations(w, count=2, timeout=10):
             found = []
             deadline = time.monotonic() + timeout
-            while len(found) < count and time.monotonic() < deadline:
-                line = w.stdout.readline()
-                if line.startswith("item "):
-                    found.append(tuple(line.split()[1:3]))
+            try:
+                while len(found) < count:
+                    line = w.lines.next("items", deadline=deadline)
+                    if not line:
+                        break
+                    if line.startswith("item "):
+                        found.append(tuple(line.split()[1:3]))
+            except e2e.Failure:
+                pass
             return found
 
         def names(found):
@@ -249,7 +254,7 @@ def main():
         # The host restarts while the bus stays: both items again, in order.
         for restart in (1, 2, 3):
             watcher.terminate()
-            watcher.wait()
+            e2e.ended(watcher, "the stand-in watcher after SIGTERM")
             watcher = start_watcher()
             again = registrations(watcher)
             if again != items:
@@ -354,7 +359,7 @@ def main():
         if len(registrations(watcher)) < 2:
             raise e2e.Failure("the second kelvo did not register its items")
         bus.kill()
-        bus.wait()
+        e2e.ended(bus, "dbus-daemon after SIGKILL")
         watcher.kill()
         time.sleep(1.0)
         if shutil.which("trayer"):

@@ -30,7 +30,8 @@ import end_to_end as e2e  # noqa: E402
 import host_matrix as hm  # noqa: E402
 
 SKIP = 77
-NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+# Dropping root clears the parent-death signal; setpriv sets it again.
+NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--pdeathsig", "KILL"]
 POINTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wl_pointer.py")
 WIDTH, HEIGHT = 800, 600
 
@@ -72,6 +73,17 @@ def inner(opts):
         json.dump({"layer": "top", "position": "top", "height": 26, "modules-right": ["tray"],
                    "tray": {"spacing": 4}}, f)
     subprocess.run(["chown", "-R", "nobody:nogroup", run, home, work], check=True)
+    # What nobody runs, where nobody can read it: the checkout may sit in a
+    # 0700 home folder. The program's folder (what it finds beside itself
+    # too) is bound read-only into the work folder, the pointer copied.
+    program = os.path.join(work, "program")
+    os.makedirs(program)
+    subprocess.run(["mount", "--bind", "-o", "ro", os.path.dirname(os.path.abspath(opts.kelvo)), program],
+                   check=True)
+    kelvo_program = os.path.join(program, os.path.basename(opts.kelvo))
+    pointer_script = os.path.join(work, os.path.basename(POINTER))
+    shutil.copyfile(POINTER, pointer_script)
+    os.chmod(pointer_script, 0o644)
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "XDG_RUNTIME_DIR": run,
            "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_DATA_HOME": os.path.join(home, "share"),
            "LANG": os.environ.get("LANG", "C.UTF-8")}
@@ -79,7 +91,8 @@ def inner(opts):
 
     def spawn(args, log, extra=None):
         p = subprocess.Popen(NOBODY + args, env=dict(env, **(extra or {})), cwd=home,
-                             stdout=open(os.path.join(work, log), "wb"), stderr=subprocess.STDOUT)
+                             stdout=open(os.path.join(work, log), "wb"), stderr=subprocess.STDOUT,
+                             preexec_fn=e2e.die_with_parent)
         procs.append(p)
         return p
 
@@ -89,9 +102,10 @@ def inner(opts):
     ok = False
     try:
         bus = subprocess.Popen(NOBODY + ["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
-                               stdout=subprocess.PIPE, stderr=open(os.path.join(work, "dbus.log"), "wb"))
+                               stdout=subprocess.PIPE, stderr=open(os.path.join(work, "dbus.log"), "wb"),
+                               preexec_fn=e2e.die_with_parent)
         procs.append(bus)
-        env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().decode().strip()
+        env["DBUS_SESSION_BUS_ADDRESS"] = e2e.Lines(bus.stdout).next("the session bus's address").strip()
         spawn(["sway", "-c", os.path.join(home, "sway.conf")], "sway.log",
               {"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_HEADLESS_OUTPUTS": "1",
                "WLR_LIBINPUT_NO_DEVICES": "1"})
@@ -106,7 +120,7 @@ def inner(opts):
             return Shot(run_(["grim", "-t", "ppm", "-"], stdout=subprocess.PIPE, check=True).stdout)
 
         def pointer(action, x, y):
-            run_([sys.executable, POINTER, str(WIDTH), str(HEIGHT), action, str(x), str(y)], check=True,
+            run_([sys.executable, pointer_script, str(WIDTH), str(HEIGHT), action, str(x), str(y)], check=True,
                  timeout=20)
 
         art = {n: e2e.read_ico(os.path.join(opts.res, n + ".ico")) for n in ("img80_5", "imgBattery")}
@@ -131,7 +145,7 @@ def inner(opts):
                 (n for n in os.listdir("/tmp/.X11-unix") if re.fullmatch(r"X\d+", n)), None), timeout=10)
             kelvo_env = {"QT_QPA_PLATFORM": "xcb", "DISPLAY": ":" + sock[1:]}
             time.sleep(0.5)
-        kelvo = spawn([opts.kelvo], "kelvo.log", kelvo_env)
+        kelvo = spawn([kelvo_program], "kelvo.log", kelvo_env)
         time.sleep(hm.LATE)
         waybar = spawn(["waybar"], "waybar.log")
         found = e2e.wait_for("both icons in waybar, which came %d s after kelvo" % hm.LATE, icons, timeout=15,
@@ -211,7 +225,7 @@ def inner(opts):
         time.sleep(1.0)
 
         waybar.terminate()
-        waybar.wait()
+        e2e.ended(waybar, "waybar after SIGTERM")
         time.sleep(1.0)
         waybar = spawn(["waybar"], "waybar-2.log")
         found = e2e.wait_for("both icons after waybar restarted", icons, timeout=15, step=0.5)
@@ -296,7 +310,10 @@ def main():
                 "--work", work, "--power", power, "--variant", variant]
         if opts.shots:
             args += ["--shots", os.path.abspath(opts.shots)]
-        subprocess.run(args, timeout=170)
+        try:
+            subprocess.run(args, timeout=170, preexec_fn=e2e.die_with_parent)
+        except subprocess.TimeoutExpired:
+            print("the %s run was still going after 170 s and was killed" % variant)
         try:
             with open(os.path.join(work, "result.json")) as f:
                 results[variant] = json.load(f)

@@ -30,7 +30,8 @@ status() { dpkg-query -W -f='${db:Status-Abbrev}' kelvo 2>/dev/null || true; }
 apt() { DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600 "$@"; }
 
 # One install test at a time on this machine (several checkouts may run
-# their tests at once).
+# their tests at once). A bare tmpfs /run (a container) has no /run/lock.
+[ -d /run/lock ] || install -d -m 1777 /run/lock
 exec 9>/run/lock/kelvo-install-test.lock
 flock -w 900 9 || { echo "FAIL: another install test held the lock for 15 minutes"; exit 1; }
 
@@ -119,17 +120,21 @@ grep -q "from /usr/share/kelvo" "$work/end_to_end.md" || fail "the end-to-end ru
 echo "end-to-end: the installed kelvo passed, with its sound and help from /usr/share/kelvo"
 
 # Every installed program starts with the libraries its Depends brought
-# (--version), and has a manual page that man renders without a warning.
+# (--version), and has a manual page that man renders without a warning,
+# for a reader in the C locale and in a UTF-8 one, whatever this caller's.
 for program in $(grep '^/usr/bin/.' "$work/contents.txt"); do
     name="$(basename "$program")"
     version="$("$program" --version 2>&1 | head -n 1)" || fail "$program --version: $version"
     [ "$version" = "$name $(dpkg-deb -f "$deb" Version)" ] || fail "$program --version says: $version"
     page="$(man -w "$name" 2>/dev/null)" || fail "no manual page for $name"
     [ "$page" = "/usr/share/man/man1/$name.1.gz" ] || fail "man finds $page for $name"
-    text="$(MANWIDTH=80 MANPAGER=cat man --warnings "$name" 2>"$work/man-$name.err")" ||
-        fail "man $name failed: $(cat "$work/man-$name.err")"
-    [ ! -s "$work/man-$name.err" ] || fail "man $name warns: $(cat "$work/man-$name.err")"
-    grep -q "^NAME" <<<"$text" && grep -q "^SYNOPSIS" <<<"$text" || fail "man $name has no NAME or SYNOPSIS"
+    for locale in C C.UTF-8; do
+        text="$(env -i PATH="$PATH" LC_ALL=$locale MANWIDTH=80 MANPAGER=cat man --warnings "$name" \
+                2>"$work/man-$name.err")" || fail "man $name in the $locale locale failed: $(cat "$work/man-$name.err")"
+        [ ! -s "$work/man-$name.err" ] || fail "man $name in the $locale locale warns: $(cat "$work/man-$name.err")"
+        grep -q "^NAME" <<<"$text" && grep -q "^SYNOPSIS" <<<"$text" ||
+            fail "man $name in the $locale locale has no NAME or SYNOPSIS"
+    done
     echo "$name: $version; man $name renders ($(wc -l <<<"$text") lines)"
 done
 

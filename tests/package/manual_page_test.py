@@ -4,7 +4,9 @@
 The options the page lists under OPTIONS (the tags of its .TP entries) must
 be exactly the options `PROGRAM --help` lists (the option column of its
 lines that start with a dash), the page's title line must carry the
-project's version, and man must render the page without a warning.
+project's version, and man must render the page without a warning in the
+C locale and in a UTF-8 one, whatever the caller's: in UTF-8 with every
+Japanese term of the page, in C as plain ASCII (each term then in English).
 
     manual_page_test.py --program PATH --page PAGE --version X.Y.Z
 
@@ -19,6 +21,7 @@ import subprocess
 import sys
 
 SKIP = 77
+NON_ASCII = re.compile(r"[^\x00-\x7f]+")
 # -x or --long-name, standing alone (not the inside of a word like "utf-8").
 OPTION = re.compile(r"(?<![\w-])(--?[A-Za-z0-9][A-Za-z0-9-]*)")
 
@@ -56,6 +59,12 @@ def page_options(page_text):
     return found
 
 
+def reader_env(locale):
+    """A reader's environment in that locale, none of the caller's settings."""
+    return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": locale, "MANWIDTH": "80",
+            "MANPAGER": "cat", "PAGER": "cat"}
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
@@ -74,11 +83,27 @@ def main():
     if '"Kelvo %s"' % opts.version not in title:
         problems.append("the title line %r does not name Kelvo %s" % (title, opts.version))
 
-    render = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", opts.page],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
-                            env=dict(os.environ, MANWIDTH="80"))
-    if render.returncode != 0 or render.stderr.strip():
-        problems.append("man warns: " + render.stderr.strip())
+    japanese = set(NON_ASCII.findall("\n".join(l for l in page_text.splitlines() if not l.startswith('.\\"'))))
+    for locale in ["C", "C.UTF-8"]:
+        render = subprocess.run(["man", "--warnings", "-l", opts.page], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=reader_env(locale), timeout=60)
+        if render.returncode != 0 or render.stderr.strip():
+            problems.append("man in the %s locale warns: %s" % (locale, render.stderr.decode(errors="replace").strip()))
+            if "special character" in render.stderr.decode(errors="replace"):
+                problems.append("give each Japanese term with its English gloss: .JB TERM GLOSS [AFTER] "
+                                "(the macro at the top of man/kelvo.1)")
+        shown = render.stdout.decode("utf-8", errors="replace")
+        if locale == "C":
+            odd = sorted(set(NON_ASCII.findall(shown)))
+            if odd:
+                problems.append("man in the C locale shows characters outside ASCII: %s" % " ".join(odd))
+            if "[]" in shown:
+                problems.append("man in the C locale shows a Japanese term with no English gloss ([])")
+        else:
+            flat = re.sub(r"\s+", "", shown)
+            for term in sorted(japanese):
+                if term not in flat:
+                    problems.append("man in the %s locale does not show %s" % (locale, term))
 
     run = subprocess.run([opts.program, "--help"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE, text=True, timeout=30,

@@ -19,6 +19,11 @@ real level; with a reading hanging, SIGTERM takes the items off the bus at
 once (the process itself lingers until the kernel lets the read go, as it
 would with a stuck driver).
 
+Every wait has a deadline, so a kelvo that does not start fails the test
+in seconds. The file system is mounted in a mount namespace of the test's
+own and every helper dies with the test, so even a test killed outright
+leaves no mount and no process behind.
+
 Exit 0 when all hold, 1 when one does not, 77 when a tool is missing or
 this is not root (mounting the file system needs it).
 """
@@ -35,6 +40,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "desktop"))
+import deadlines  # noqa: E402  (waits that end)
 import end_to_end as e2e  # noqa: E402  (the desktop, the namespace, waiting)
 import sni_end_to_end as sni  # noqa: E402  (the stand-in watcher)
 
@@ -68,7 +74,8 @@ def main():
         print(text)
         seen.append(text)
 
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
+    deadlines.exit_on_termination()
+    deadlines.private_mounts()
     work = tempfile.mkdtemp(prefix="kelvo-slowpower-")
     desk = e2e.Desktop(work)
     mounted = None
@@ -89,13 +96,14 @@ def main():
         desk.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % w], "dbus.log",
                    pass_fds=(w,))
         os.close(w)
-        with os.fdopen(r) as f:
-            address = f.readline().strip()
+        address = deadlines.first_line(r, "the session bus's address")
         desk.env["DBUS_SESSION_BUS_ADDRESS"] = address
         watcher = subprocess.Popen([sys.executable, sni.__file__, "--watcher"], env=desk.env,
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   preexec_fn=deadlines.die_with_parent)
         desk.procs.append(watcher)
-        if watcher.stdout.readline().strip() != "ready":
+        said = deadlines.Lines(watcher.stdout)
+        if said.next("the stand-in watcher").strip() != "ready":
             raise e2e.Failure("the stand-in watcher did not start")
 
         home = os.path.join(work, "home")
@@ -108,10 +116,15 @@ def main():
 
         items = []
         deadline = time.monotonic() + 20
-        while len(items) < 2 and time.monotonic() < deadline:
-            line = watcher.stdout.readline()
-            if line.startswith("item "):
-                items.append(tuple(line.split()[1:3]))
+        try:
+            while len(items) < 2:
+                line = said.next("kelvo's items", deadline=deadline)
+                if not line:
+                    break
+                if line.startswith("item "):
+                    items.append(tuple(line.split()[1:3]))
+        except e2e.Failure:
+            pass
         if len(items) < 2:
             raise e2e.Failure("kelvo did not register its two items: %s" % items)
         # The time icon, registered second, carries the tip.
@@ -177,7 +190,7 @@ def main():
         e2e.wait_for("the items to leave the bus", lambda: not items_left(), timeout=5)
         gone = time.monotonic() - asked
         # The kernel keeps the process until the stuck read returns.
-        kelvo.wait(timeout=15)
+        deadlines.ended(kelvo, "kelvo after SIGTERM", timeout=15)
         ended = time.monotonic() - asked
         note("SIGTERM with a reading hanging: both items left the bus %.2f s later; the process itself "
              "ended %.2f s later (exit status %d), once the kernel let the stuck read go." %
@@ -193,7 +206,7 @@ def main():
         if mounted and os.path.ismount(mounted):
             with open(delay, "w") as f:
                 f.write("0\n")
-            subprocess.run(["umount", "-l", mounted])
+            subprocess.run(["umount", "-l", mounted], timeout=30)
     return e2e.finish(desk, ok, work, opts.report, "# The tray program with a slow power-supply attribute", seen)
 
 

@@ -36,6 +36,7 @@ import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "desktop"))
+import deadlines  # noqa: E402  (waits that end)
 import end_to_end as e2e  # noqa: E402  (the desktop, the namespace, waiting)
 import sni_end_to_end as sni  # noqa: E402  (the stand-in watcher)
 
@@ -138,7 +139,7 @@ def main():
         print(text)
         seen.append(text)
 
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
+    deadlines.exit_on_termination()
     work = tempfile.mkdtemp(prefix="kelvo-stalled-")
     desk = e2e.Desktop(work)
     server = None
@@ -181,12 +182,13 @@ def main():
             desk.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % w], "dbus.log",
                        pass_fds=(w,))
             os.close(w)
-            with os.fdopen(r) as f:
-                desk.env["DBUS_SESSION_BUS_ADDRESS"] = f.readline().strip()
+            desk.env["DBUS_SESSION_BUS_ADDRESS"] = deadlines.first_line(r, "the session bus's address")
             watcher = subprocess.Popen([sys.executable, sni.__file__, "--watcher"], env=desk.env,
-                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                       preexec_fn=deadlines.die_with_parent)
             desk.procs.append(watcher)
-            if watcher.stdout.readline().strip() != "ready":
+            said = deadlines.Lines(watcher.stdout)
+            if said.next("the stand-in watcher").strip() != "ready":
                 raise e2e.Failure("the stand-in watcher did not start")
 
         home = os.path.join(work, "home")
@@ -213,11 +215,15 @@ def main():
 
         def docked():
             if watcher is not None:
-                # The watcher prints each item it is given.
+                # The watcher prints each item it is given; wait_for's own
+                # deadline is checked between short waits for a line.
                 while len(items) < 2:
-                    line = watcher.stdout.readline()
-                    if not line:
+                    try:
+                        line = said.next("an item", timeout=0.2)
+                    except e2e.Failure:
                         return None
+                    if not line:
+                        raise e2e.Failure("the stand-in watcher ended")
                     if line.startswith("item "):
                         items.append(line.split()[1])
                 return items

@@ -36,7 +36,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
-from end_to_end import Failure, namespace_prefix, read_ico, wait_for  # noqa: E402
+from end_to_end import Failure, first_line, namespace_prefix, read_ico, wait_for  # noqa: E402
 
 SKIP = 77
 TOOLS = ["Xvfb", "xdotool", "import", "convert", "unshare", "mount", "localedef"]
@@ -165,8 +165,7 @@ def main():
                                        "-nolisten", "tcp", "-dpi", "96"], pass_fds=(w,), stdout=xlog,
                                       stderr=subprocess.STDOUT))
         os.close(w)
-        with os.fdopen(r, "rb") as f:
-            env["DISPLAY"] = ":" + f.readline().decode().strip()
+        env["DISPLAY"] = ":" + first_line(r, "Xvfb's display number")
 
         # The settings folder of the prefix's user: Window on, so that the
         # warnings open their alert windows.

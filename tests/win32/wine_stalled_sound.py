@@ -32,7 +32,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "reliability"))
 sys.path.insert(0, HERE)
 from stalled_sound_desktop import Events, longest_gap, ticks  # noqa: E402
-from wine_end_to_end import Failure, namespace_prefix, wait_for, write_battery  # noqa: E402
+from wine_end_to_end import Failure, first_line, namespace_prefix, wait_for, write_battery  # noqa: E402
 
 SKIP = 77
 SOUND_SECONDS = 3.0
@@ -103,8 +103,7 @@ def main():
         procs.append(subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten",
                                        "tcp"], pass_fds=(w,), stdout=log, stderr=subprocess.STDOUT))
         os.close(w)
-        with os.fdopen(r, "rb") as f:
-            env["DISPLAY"] = ":" + f.readline().decode().strip()
+        env["DISPLAY"] = ":" + first_line(r, "Xvfb's display number")
 
         # Sounds on, in the prefix user's settings folder.
         probe = subprocess.run([opts.wine_run, "cmd", "/c", "echo", "%APPDATA%"], env=env, cwd=app,
