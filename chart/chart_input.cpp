@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -137,6 +138,92 @@ private:
 
 // --- kelvo-replay's output: one object a tick, one tick a second ---
 
+// The keys of one record the chart needs, taken as the parser meets them
+// (a month of output is millions of records: no document is built). A key
+// given twice counts as its last value, as in a parsed document.
+struct ReplayRecord {
+    using Json = nlohmann::json;
+    struct Number {
+        const char* key;
+        std::optional<std::int64_t> value;  // none unless a whole number
+    };
+    std::array<Number, 4> numbers{{{"tick", {}}, {"acline", {}}, {"percent", {}}, {"remaining", {}}}};
+    std::optional<std::string> path;  // none unless a string
+    std::optional<bool> tip;          // whether it is null; none when missing
+    // The flags: an array of five, whose first three (the warnings'
+    // latches) are true or false.
+    bool flagsArray = false;
+    std::size_t flagCount = 0;
+    std::array<bool, 3> flagIsBool{};
+    std::array<bool, 3> flags{};
+    bool isObject = false;
+
+    enum class Kind { Null, Bool, Whole, String, Other };
+
+    bool null() { return Value(Kind::Null); }
+    bool boolean(bool v) { return Value(Kind::Bool, v); }
+    bool number_integer(Json::number_integer_t v) { return Value(Kind::Whole, false, v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return Value(Kind::Whole, false, static_cast<std::int64_t>(v)); }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return Value(Kind::Other); }
+    bool string(Json::string_t& v) { return Value(Kind::String, false, 0, &v); }
+    bool binary(Json::binary_t&) { return Value(Kind::Other); }
+    bool start_object(std::size_t) {
+        if (depth_ == 0)
+            isObject = true;
+        else
+            Value(Kind::Other);
+        ++depth_;
+        return true;
+    }
+    bool end_object() {
+        --depth_;
+        return true;
+    }
+    bool key(Json::string_t& k) {
+        if (depth_ == 1) key_ = k;
+        return true;
+    }
+    bool start_array(std::size_t) {
+        if (depth_ == 1 && key_ == "flags") {
+            flagsArray = true;
+            flagCount = 0;
+            flagIsBool = {};
+            inFlags_ = true;
+        } else if (depth_ > 0) {
+            Value(Kind::Other);
+        }
+        ++depth_;
+        return true;
+    }
+    bool end_array() {
+        if (--depth_ == 1) inFlags_ = false;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    bool Value(Kind kind, bool flag = false, std::int64_t whole = 0, const std::string* text = nullptr) {
+        if (depth_ == 2 && inFlags_) {
+            if (flagCount < flags.size()) {
+                flagIsBool[flagCount] = kind == Kind::Bool;
+                flags[flagCount] = flag;
+            }
+            ++flagCount;
+        } else if (depth_ == 1) {
+            for (Number& number : numbers)
+                if (key_ == number.key) number.value = kind == Kind::Whole ? std::optional(whole) : std::nullopt;
+            if (key_ == "path") path = kind == Kind::String ? std::optional(*text) : std::nullopt;
+            if (key_ == "tip") tip = kind == Kind::Null;
+            if (key_ == "flags") flagsArray = false;
+        }
+        return true;
+    }
+
+    int depth_ = 0;
+    bool inFlags_ = false;
+    std::string key_;
+};
+
 class ReplayChart {
 public:
     ReplayChart(const ChartReadOptions& options, ChartData& data) : options_(options), data_(data), chart_(data) {
@@ -146,34 +233,27 @@ public:
     bool Line(std::string_view line, std::size_t n, ChartError& error) {
         line = WithoutCR(line);
         if (IsBlank(line)) return true;
-        const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
-        if (record.is_discarded() || !record.is_object()) {
+        ReplayRecord record;
+        if (!nlohmann::json::sax_parse(line, &record) || !record.isObject) {
             error = {n, "not a JSON object"};
             return false;
         }
-        const auto number = [&](const char* key, std::int64_t& out) {
-            const auto it = record.find(key);
-            if (it == record.end() || !it->is_number_integer()) {
-                error = {n, std::string("no whole number \"") + key + "\""};
+        for (const ReplayRecord::Number& number : record.numbers)
+            if (!number.value) {
+                error = {n, std::string("no whole number \"") + number.key + "\""};
                 return false;
             }
-            out = it->get<std::int64_t>();
-            return true;
-        };
-        std::int64_t tick = 0, acline = 0, percent = 0, remaining = 0;
-        if (!number("tick", tick) || !number("acline", acline) || !number("percent", percent) ||
-            !number("remaining", remaining))
-            return false;
-        const auto path = record.find("path");
-        const auto tip = record.find("tip");
-        const auto flags = record.find("flags");
-        if (path == record.end() || !path->is_string() || tip == record.end() || flags == record.end() ||
-            !flags->is_array() || flags->size() != 5 || !(*flags)[0].is_boolean() || !(*flags)[1].is_boolean() ||
-            !(*flags)[2].is_boolean()) {
+        const std::int64_t tick = *record.numbers[0].value, acline = *record.numbers[1].value,
+                           percent = *record.numbers[2].value, remaining = *record.numbers[3].value;
+        if (!record.path || !record.tip || !record.flagsArray || record.flagCount != 5 ||
+            !std::all_of(record.flagIsBool.begin(), record.flagIsBool.end(), [](bool b) { return b; })) {
             error = {n, "not a kelvo-replay record (path, tip and flags expected)"};
             return false;
         }
-        if (*path == "start") return true;
+        const std::optional<std::string>& path = record.path;
+        const auto& flags = record.flags;
+        const bool tipNull = *record.tip;
+        if (path == "start") return true;
         if (tick < 1 || (any_ && static_cast<double>(tick - 1) <= t_)) {
             error = {n, "tick " + std::to_string(tick) + " does not follow the tick before it"};
             return false;
@@ -181,12 +261,12 @@ public:
         t_ = static_cast<double>(tick - 1);
         ++records_;
         AlarmLatches now = latches_;
-        now.Warned5 = (*flags)[0].get<bool>() ? kTrue : kFalse;
-        now.Warned15 = (*flags)[1].get<bool>() ? kTrue : kFalse;
-        now.Warned30 = (*flags)[2].get<bool>() ? kTrue : kFalse;
+        now.Warned5 = flags[0] ? kTrue : kFalse;
+        now.Warned15 = flags[1] ? kTrue : kFalse;
+        now.Warned30 = flags[2] ? kTrue : kFalse;
         chart_.Level(t_, static_cast<int>(percent));
-        chart_.Source(t_, acline == 1, *path == "source");
-        if (!tip->is_null()) chart_.Estimate(t_, static_cast<double>(remaining), acline == 1);
+        chart_.Source(t_, acline == 1, path == "source");
+        if (!tipNull) chart_.Estimate(t_, static_cast<double>(remaining), acline == 1);
         chart_.Warning(t_, WarningGiven(latches_, now));
         latches_ = now;
         any_ = true;

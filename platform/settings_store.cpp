@@ -1,5 +1,7 @@
 #include "platform/settings_store.h"
 
+#include <cstdio>
+
 namespace kelvo {
 
 std::string SettingsStore::Get(std::string_view app, std::string_view section, std::string_view key,
@@ -14,6 +16,8 @@ void SettingsStore::Save(std::string_view app, std::string_view section, std::st
 void SettingsStore::Save(std::string_view app, std::string_view section, std::span<const IniEntry> entries) {
     if (!ini_.Write(app, section, entries)) Failed(app);
 }
+
+void SettingsStore::TellStandardError(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
 
 void SettingsStore::Failed(std::string_view app) {
     errors_.Raise(err::kPermissionDenied);

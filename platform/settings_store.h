@@ -18,6 +18,8 @@ class SettingsStore {
 public:
     // Gets "kelvo: the settings could not be saved to PATH"; nullptr tells nobody.
     using TellFailure = void (*)(const std::string& message);
+    // A line on standard error, for programs that have one.
+    static void TellStandardError(const std::string& message);
 
     SettingsStore(std::string directory, ErrorMode& errors, TellFailure tell = nullptr)
         : ini_(std::move(directory)), errors_(errors), tell_(tell) {}

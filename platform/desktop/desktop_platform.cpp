@@ -40,8 +40,6 @@ std::optional<FormId> FindForm(const FormRegistry& forms, Match match) {
     return std::nullopt;
 }
 
-void TellOnStderr(const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); }
-
 }  // namespace
 
 std::string ExecutableBaseName() {
@@ -63,7 +61,7 @@ DesktopPlatform::DesktopPlatform(CodePage ansi, DesktopOptions options)
           reader->Read(status);
       }),
       sound_("Kelvo", options_.dataSearch),
-      settings_(options_.settingsDirectory, errors, TellOnStderr) {
+      settings_(options_.settingsDirectory, errors, SettingsStore::TellStandardError) {
     app_.exeName = ExecutableBaseName();
     app_.title = "Kelvo";
     app_.helpFile = "KELVO.HLP";

@@ -40,7 +40,7 @@ ResidentPlatform::ResidentPlatform(CodePage ansi, EventLoop& loop, XConnection* 
       sysfs_(std::make_unique<SysfsPower>(
           SysfsPower::Options{options_.powerSupplyRoot, SysfsPower::kKernelUevents, 60, false})),
       sound_("Kelvo", options_.dataSearch),
-      ini_(options_.settingsDirectory) {
+      settings_(options_.settingsDirectory, errors, SettingsStore::TellStandardError) {
     app_.exeName = ExecutableBaseName();
     app_.title = "Kelvo";
     app_.helpFile = "KELVO.HLP";
@@ -285,24 +285,17 @@ ScreenMetrics ResidentPlatform::Screen() {
 
 std::string ResidentPlatform::GetSetting(std::string_view app, std::string_view section, std::string_view key,
                                          std::string_view absent) {
-    if (auto value = ini_.Read(app, section, key)) return *value;
-    return std::string(absent);
+    return settings_.Get(app, section, key, absent);
 }
 
 void ResidentPlatform::SaveSetting(std::string_view app, std::string_view section, std::string_view key,
                                    std::string_view value) {
-    if (!ini_.Write(app, section, key, value)) {
-        errors.Raise(err::kPermissionDenied);
-        std::fprintf(stderr, "kelvo: the settings could not be saved to %s\n", ini_.PathFor(app).c_str());
-    }
+    settings_.Save(app, section, key, value);
 }
 
 void ResidentPlatform::SaveSettingGroup(std::string_view app, std::string_view section,
                                         std::span<const IniEntry> entries) {
-    if (!ini_.Write(app, section, entries)) {
-        errors.Raise(err::kPermissionDenied);
-        std::fprintf(stderr, "kelvo: the settings could not be saved to %s\n", ini_.PathFor(app).c_str());
-    }
+    settings_.Save(app, section, entries);
 }
 
 MenuAnchor ResidentPlatform::MenuAnchorForPress() {

@@ -25,6 +25,7 @@
 #include "platform/linux/sound_player.h"
 #include "platform/linux/sysfs_power.h"
 #include "platform/platform.h"
+#include "platform/settings_store.h"
 
 namespace kelvo {
 
@@ -118,7 +119,7 @@ private:
     };
     std::array<ChangeWatch, 2> powerChanges_{};
     SoundPlayer sound_;
-    IniStore ini_;
+    SettingsStore settings_;
     IconArt art_;
     std::unique_ptr<ResidentTray> tray_;
     std::unique_ptr<SniTray> sni_;

@@ -55,6 +55,7 @@ void RecordingPlatform::SetForegroundWindow(HWND window) {
 void RecordingPlatform::BringWindowToTop(HWND window) { calls.emplace_back("top " + std::to_string(window)); }
 
 int RecordingPlatform::MsgBox(std::string_view prompt, int style, std::string_view title) {
+    if (duringMessageBox) duringMessageBox(std::string(prompt), style);
     int answer = IDOK;
     if (!answers_.empty()) {
         answer = answers_.front();

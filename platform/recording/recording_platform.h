@@ -5,6 +5,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ public:
 
     // Answers for the next message boxes, in order; 1 (OK) when none is left.
     void QueueAnswer(int button) { answers_.push_back(button); }
+    // Runs inside every message box, before it is answered: a test sees the
+    // world as the user would while the box is up.
+    std::function<void(const std::string& prompt, int style)> duringMessageBox;
 
     // Settings: in memory unless backed by an INI folder.
     void UseIniStore(std::string directory) { ini_.emplace(std::move(directory), errors); }

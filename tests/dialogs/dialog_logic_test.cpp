@@ -51,18 +51,8 @@ std::vector<std::string> Lines(const fs::path& file) {
     return lines;
 }
 
-// Runs a hook inside each message box, to see the world as it was then.
-class HookedPlatform final : public RecordingPlatform {
-public:
-    std::function<void()> during;
-    int MsgBox(std::string_view prompt, int style, std::string_view title) override {
-        if (during) during();
-        return RecordingPlatform::MsgBox(prompt, style, title);
-    }
-};
-
 struct Logging : ::testing::Test {
-    HookedPlatform platform;
+    RecordingPlatform platform;
     Engine engine{platform};
     fs::path dir = TempDir("log");
     void SetUp() override {
@@ -191,7 +181,7 @@ TEST_F(Logging, StopQuestionOkStopsCancelKeepsLogging) {
 TEST_F(Logging, SuccessfulStartHasThreeLinesByTheMessageThenUnloads) {
     const fs::path file = dir / "battery.log";
     std::vector<std::string> seen;
-    platform.during = [&] { seen = Lines(file); };
+    platform.duringMessageBox = [&](const std::string&, int) { seen = Lines(file); };
     EXPECT_TRUE(StartFromDialog(engine, file.string(), "first run"));
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0], "\"first run\",1,7,0");

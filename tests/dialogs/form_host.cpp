@@ -35,11 +35,6 @@ void FormHost::UnloadForm(FormId form) {
 
 ScreenMetrics FormHost::Screen() { return realScreen ? PrimaryScreenMetrics() : screen; }
 
-int FormHost::MsgBox(std::string_view prompt, int style, std::string_view title) {
-    if (duringMessageBox) duringMessageBox(std::string(prompt), style);
-    return RecordingPlatform::MsgBox(prompt, style, title);
-}
-
 DialogProgram::DialogProgram() {
     RegisterDialogForms(actions,
                         [this](FormId form, FormFactory factory) { host.RegisterForm(form, std::move(factory)); });

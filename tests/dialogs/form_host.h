@@ -1,7 +1,7 @@
 // A recording platform that hosts the real forms in the desktop's own form
 // registry: the calls are recorded, the forms made, loaded, shown and
 // unloaded by the code users run. Message boxes are answered from the
-// recording platform's queue, never shown; a hook runs inside each one.
+// recording platform's queue, never shown.
 #pragma once
 
 #include <functional>
@@ -27,9 +27,6 @@ public:
     // How often each form's Load ran.
     int Loads(FormId form) const { return forms.Loads(form); }
 
-    // Runs inside every message box, before it is answered.
-    std::function<void(const std::string& prompt, int style)> duringMessageBox;
-
     // Screen(): the desktop's own primary screen instead of `screen`.
     bool realScreen = false;
 
@@ -42,7 +39,6 @@ public:
     void UnloadForm(FormId form) override;
     bool IsFormLoaded(FormId form) override { return Form(form) != nullptr; }
     ScreenMetrics Screen() override;
-    int MsgBox(std::string_view prompt, int style, std::string_view title) override;
 
     FormRegistry forms;
     // The alert windows' foreground, taken and handed back as they load

@@ -62,8 +62,8 @@ void ExpectLaidOut(const std::vector<Placed>& controls, double width, double hei
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const Placed& c = controls[i];
         EXPECT_TRUE(Inside(c.place, width, height))
-            << c.name << " (" << c.place.left << "," << c.place.top << " " << c.place.width << "x"
-            << c.place.height << ") is not inside " << area << " (" << width << "x" << height << ")";
+            << c.name << " (" << c.place.left << "," << c.place.top << " " << c.place.width << "x" << c.place.height
+            << ") is not inside " << area << " (" << width << "x" << height << ")";
         for (std::size_t j = i + 1; j < controls.size(); ++j)
             EXPECT_FALSE(Overlap(c.place, controls[j].place)) << c.name << " overlaps " << controls[j].name;
     }
@@ -134,7 +134,8 @@ TEST(SettingsTable, ControlsAreInsideTheClientAreaAndTheirFramesAndApart) {
     for (const Setting& s : kSettings) {
         std::vector<Placed> options;
         for (int c = 0; c < s.choiceCount; ++c)
-            options.push_back({s.choices[static_cast<std::size_t>(c)].name, s.choices[static_cast<std::size_t>(c)].place});
+            options.push_back(
+                {s.choices[static_cast<std::size_t>(c)].name, s.choices[static_cast<std::size_t>(c)].place});
         ExpectLaidOut(options, s.place.width, s.place.height, s.frame);
     }
 }

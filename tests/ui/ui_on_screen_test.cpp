@@ -39,6 +39,18 @@ std::string Shell(const std::string& command) {
     return out;
 }
 
+// The first visible window of that exact title, looked for again until it
+// shows: a search can fail outright while other windows come and go.
+HWND FindWindow(const std::string& title) {
+    for (int i = 0; i < 300; ++i) {
+        const std::string found =
+            Shell("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -n 1");
+        if (!found.empty()) return static_cast<HWND>(std::stoul(found));
+        ::usleep(100000);
+    }
+    return 0;
+}
+
 // Keys to a window, as a person would press them: activated first.
 void Keys(HWND window, const std::string& keys) {
     const std::string id = std::to_string(window);
@@ -63,10 +75,7 @@ void PressWhenShown(TestResident& r, const std::string& title, const std::string
 
 HWND WaitForWindow(TestResident& r, FormId form) {
     r.RunUntil([&] { return r.platform.FormHandle(form) != 0; });
-    const HWND window = r.platform.FormHandle(form);
-    // The window manager has mapped it.
-    Shell("xdotool search --sync --onlyvisible --name . >/dev/null 2>&1");
-    return window;
+    return r.platform.FormHandle(form);
 }
 
 }  // namespace
@@ -135,4 +144,26 @@ TEST(UiOnScreen, KilledWithWindowsOpenTheNextWindowsOpen) {
     ASSERT_TRUE(r.RunUntil([&] { return !r.platform.IsFormLoaded(FormId::frmConfig); }));
     // Esc is Back: nothing saved.
     EXPECT_TRUE(r.platform.MemorySettings().empty());
+}
+
+// Help keeps the UI process while it is open; closed from its frame, it
+// lets the process go.
+TEST(UiOnScreen, TheHelpWindowKeepsTheProcessUntilTheUserClosesIt) {
+    const std::filesystem::path help =
+        std::filesystem::temp_directory_path() / ("kelvo-help-" + std::to_string(::getpid()) + ".html");
+    std::ofstream(help) << "<h1>Kelvo</h1><p>help</p>";
+    TestResident r(RealUi());
+    r.platform.link.ShowHelp(help.string(), "KELVO.HLP");
+    const pid_t ui = r.platform.link.UiProcess();
+    ASSERT_GT(ui, 0);
+    const HWND found = FindWindow("Kelvo ヘルプ");
+    ASSERT_NE(found, 0u);
+    // Longer than the idle time: still there.
+    bool waited = false;
+    r.loop.After(600ms, [&waited] { waited = true; });
+    r.RunUntil([&] { return waited; });
+    EXPECT_EQ(r.platform.link.UiProcess(), ui);
+    Keys(found, "alt+F4");
+    ASSERT_TRUE(r.RunUntil([&] { return r.platform.link.UiProcess() == 0; }));
+    std::filesystem::remove(help);
 }
