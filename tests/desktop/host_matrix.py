@@ -539,7 +539,9 @@ class Run:
         return ty > ly
 
     def kelvo_popups(self):
-        return [w for w in self.desk.windows() if '"kelvo"' in w[2] and w[3] > 60 and w[4] > 60
+        # Menu-sized: the hidden main form has been seen mapped at 640x480
+        # for a moment while it is moved off the screen.
+        return [w for w in self.desk.windows() if '"kelvo"' in w[2] and 60 < w[3] <= 400 and 60 < w[4] <= 400
                 and 0 <= w[5] < 2000 and self.desk.viewable(w[0])]
 
     def start_desktop(self):
