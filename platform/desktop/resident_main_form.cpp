@@ -61,6 +61,8 @@ void FrmKelvoResident::OpenMenu() {
     request.checked[static_cast<std::size_t>(MenuItem::mnuStart)] = start;
     request.checked[static_cast<std::size_t>(MenuItem::mnuEnd)] = end;
     request.anchor = platform_.MenuAnchorForPress();
+    // The menu takes the presses now: the next on the icon is a first one.
+    if (XEmbedTray* xembed = platform_.Tray().XEmbed()) xembed->ForgetPresses();
     windows->PopupMenu(request, [this](std::optional<MenuItem> chosen) {
         if (chosen) Click(*chosen);
     });

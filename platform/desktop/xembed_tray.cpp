@@ -17,7 +17,7 @@ constexpr std::uint32_t kXEmbedMapped = 1;
 constexpr int kArt = 16;  // what the windows ask for
 // The pointer resting this long on an icon is the tool-tip moment.
 constexpr milliseconds kHoverRest{500};
-constexpr milliseconds kDoubleClick{400};
+constexpr xcb_timestamp_t kDoubleClickMs = 400;
 // A tray that has not taken an icon this long after the request is asked again.
 constexpr milliseconds kDockRetry{2000};
 constexpr int kDockRetries = 3;
@@ -361,11 +361,14 @@ void XEmbedTray::OnEvent(const xcb_generic_event_t& e) {
             Icon* icon = Of(b.event);
             if (!icon) return;
             const std::uint32_t id = IdOf(b.event);
+            // By the server's clock: the second press of two on the same icon
+            // close together, unless what the first opened took presses
+            // in between (ForgetPresses).
             bool doubleClick = false;
             if (b.detail == 1) {
-                const auto now = EventLoop::Clock::now();
-                doubleClick = now - icon->lastPress < kDoubleClick;
-                icon->lastPress = doubleClick ? EventLoop::Clock::time_point{} : now;
+                doubleClick = icon->pressed && b.time - icon->lastPress < kDoubleClickMs;
+                icon->pressed = !doubleClick;
+                icon->lastPress = b.time;
             }
             if (icon->hoverTimer) loop_.Cancel(icon->hoverTimer);
             icon->hoverTimer = 0;
@@ -418,6 +421,11 @@ XRect XEmbedTray::Geometry(std::uint32_t id) const {
         xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, it->second.window, x_.Root(), 0, 0), nullptr));
     if (!at) return {};
     return XRect{at->dst_x, at->dst_y, it->second.width, it->second.height};
+}
+
+void XEmbedTray::ForgetPresses() {
+    for (auto& [id, icon] : icons_)
+        icon.pressed = false;
 }
 
 xcb_window_t XEmbedTray::Window(std::uint32_t id) const {

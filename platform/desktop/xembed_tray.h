@@ -63,6 +63,9 @@ public:
 
     // The icon's slot on the screen; empty while not docked.
     XRect Geometry(std::uint32_t id) const;
+    // The next press starts afresh, not the second of a double click: a
+    // menu or window opened by the last one took the presses in between.
+    void ForgetPresses();
     // The icon's window, 0 while none.
     xcb_window_t Window(std::uint32_t id) const;
     // Both icons docked in reading order (tests, the benchmark).
@@ -76,7 +79,8 @@ private:
         int width = 16, height = 16;
         XRect placed;  // on the screen, at the latest look
         EventLoop::Id hoverTimer = 0;
-        EventLoop::Clock::time_point lastPress{};
+        bool pressed = false;  // lastPress may start a double click
+        xcb_timestamp_t lastPress = 0;
     };
 
     void OnEvent(const xcb_generic_event_t& e);

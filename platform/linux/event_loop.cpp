@@ -81,6 +81,7 @@ void EventLoop::RunOnce(std::chrono::milliseconds limit) {
         ~Leave() { --depth; }
     } leave{depth_};
     const int ready = ::poll(rounds_[level].fds.data(), rounds_[level].fds.size(), timeoutMs);
+    ++polls_;
     if (ready > 0) {
         for (std::size_t i = 0; i < rounds_[level].fds.size() && !quit_; ++i) {
             const short revents = rounds_[level].fds[i].revents;
@@ -88,7 +89,11 @@ void EventLoop::RunOnce(std::chrono::milliseconds limit) {
             auto it = watches_.find(rounds_[level].ids[i]);
             if (it == watches_.end()) continue;      // removed by an earlier handler
             FdHandler handler = it->second.handler;  // a copy: the handler may unwatch itself
+            const std::uint64_t before = polls_;
             handler(revents);
+            // A nested round has served what was ready (and this round's
+            // readiness is stale): the next round polls afresh.
+            if (polls_ != before) break;
         }
     }
     if (!quit_) RunDueTimers(level);

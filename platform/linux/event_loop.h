@@ -89,6 +89,7 @@ private:
     std::map<Id, Timer> timers_;
     std::vector<Round> rounds_;  // by nesting depth
     std::size_t depth_ = 0;
+    std::uint64_t polls_ = 0;  // rounds polled, nested ones included
     bool quit_ = false;
 };
 

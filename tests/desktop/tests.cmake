@@ -8,12 +8,13 @@ add_executable(kelvo_desktop_tests
   ${desktop_tests_dir}/sysfs_power_test.cpp
   ${desktop_tests_dir}/sound_player_test.cpp
   ${desktop_tests_dir}/ico_decode_test.cpp
+  ${desktop_tests_dir}/event_loop_test.cpp
   ${desktop_tests_dir}/tray_host_quirks_test.cpp
   ${desktop_tests_dir}/menu_anchor_test.cpp
 )
 # libsndfile for the test's own sound files (kelvo_sound opens it at run time).
 target_link_libraries(kelvo_desktop_tests PRIVATE
-  kelvo_sysfs_power kelvo_sound kelvo_ico_decode kelvo_tray_host kelvo_pictures_data kelvo_pictures_make
+  kelvo_sysfs_power kelvo_sound kelvo_ico_decode kelvo_event_loop kelvo_tray_host kelvo_pictures_data kelvo_pictures_make
   PkgConfig::KELVO_SNDFILE GTest::gtest_main)
 target_compile_definitions(kelvo_desktop_tests PRIVATE
   KELVO_MAKE_SOUNDS="$<TARGET_FILE:kelvo-make-sounds>"
@@ -85,6 +86,19 @@ add_test(NAME package_sound_libraries
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/package/sound_libraries_test.sh
                  $<TARGET_FILE:kelvo-sound-libraries> ${PROJECT_SOURCE_DIR}/platform/linux/sound_player.cpp)
 set_tests_properties(package_sound_libraries PROPERTIES LABELS package)
+
+# The StatusNotifierItem tray without a toolkit: its pure parts, and a probe
+# that shows two icons through it for the end-to-end runs.
+add_executable(kelvo_sni_tests ${desktop_tests_dir}/sni_tray_test.cpp)
+target_link_libraries(kelvo_sni_tests PRIVATE kelvo_sni GTest::gtest_main)
+gtest_discover_tests(kelvo_sni_tests DISCOVERY_TIMEOUT 30)
+add_executable(kelvo-sni-tray-probe ${desktop_tests_dir}/sni_tray_probe.cpp)
+target_link_libraries(kelvo-sni-tray-probe PRIVATE kelvo_sni kelvo_ico_decode kelvo_pictures_data)
+add_test(NAME desktop_sni_tray
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/sni_tray_end_to_end.py
+                 --probe $<TARGET_FILE:kelvo-sni-tray-probe>
+                 --header ${CMAKE_SOURCE_DIR}/tray/main_form_logic.h)
+set_tests_properties(desktop_sni_tray PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 
 # The resident program links no toolkit, and without a display that opens
 # it says so and exits 1.
