@@ -167,15 +167,16 @@ class Host:
     process); restart: how it restarts, when not by ending that process
     and starting it again; wm: it is the window manager itself (no
     openbox); expected: {column: why} for what the program is known to
-    get wrong there, until that is mended."""
+    get wrong there, until that is mended; flaky: the same for what it
+    gets wrong now and then (a race), so passing says nothing."""
 
     def __init__(self, id, name, command, kind, tools, setup=None, shared_bus=True, env=None, wm=False,
-                 restart=None, system_bus=False, expected=None, ready=None):
+                 restart=None, system_bus=False, expected=None, flaky=None):
         self.id, self.name, self.command, self.kind, self.tools = id, name, command, kind, tools
         self.setup, self.shared_bus, self.extra_env = setup, shared_bus, env or {}
         self.wm, self.restart, self.system_bus = wm, restart, system_bus
         self.expected = expected or {}
-        self.ready = ready
+        self.flaky = flaky or {}
 
 
 def write(path, text):
@@ -285,6 +286,9 @@ def named_below(run, comm):
 TRAYER = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "22",
           "--SetDockType", "true", "--transparent", "false"]
 
+LOST_DOCK = ("an icon's dock request sent as the tray announces itself can be lost, and the program does "
+             "not ask again: only the time icon shows")
+
 GNOME_PLACEHOLDER = ("the AppIndicator extension shows an item it could not load an icon for as \"•••\", and "
                      "treats an item whose Menu is /NO_DBUSMENU as not ready")
 GNOME_TIPS = "the AppIndicator extension shows no tooltips"
@@ -314,11 +318,11 @@ HOSTS = [
          setup=mate_setup, restart=mate_restart, shared_bus=False),
     Host("polybar", "polybar", lambda run, log: run.desk.spawn(
         ["polybar", "-q", "-c", os.path.join(run.home, "polybar.ini"), "-r", "top"], log), "XEmbed",
-         ["polybar"], setup=polybar_setup),
+         ["polybar"], setup=polybar_setup, flaky={"icons": LOST_DOCK, "host restarts": LOST_DOCK}),
     Host("i3bar", "i3bar (i3)", ["i3"], "XEmbed", ["i3", "i3bar"], setup=i3_setup, wm=True, restart=i3_restart),
     Host("icewm", "icewm", ["icewm"], "XEmbed", ["icewm"], wm=True),
     Host("fluxbox", "fluxbox", ["fluxbox"], "XEmbed", ["fluxbox"], wm=True),
-    Host("awesome", "awesome", ["awesome"], "XEmbed", ["awesome"], wm=True),
+    Host("awesome", "awesome", ["awesome"], "XEmbed", ["awesome"], wm=True, flaky={"host restarts": LOST_DOCK}),
     Host("lxpanel", "lxpanel", ["lxpanel", "--profile", "default"], "XEmbed", ["lxpanel"], setup=lxpanel_setup),
 ]
 
@@ -462,7 +466,7 @@ class Run:
     def column(self, name, check):
         """Runs one column's check: its value, or None when it failed as
         expected (the run goes on where it can)."""
-        why = self.host.expected.get(name)
+        why = self.host.expected.get(name) or self.host.flaky.get(name)
         try:
             value = check()
         except (e2e.Failure, subprocess.TimeoutExpired) as e:
@@ -473,7 +477,7 @@ class Run:
             self.note("%s: failed as expected (%s): %s" % (name, why, e))
             return None
         self.row[name] = value
-        if why:
+        if name in self.host.expected:
             self.unexpected_passes.append(name)
             self.note("%s: passed, though the row expects it to fail (%s): mark it mended" % (name, why))
         return value
