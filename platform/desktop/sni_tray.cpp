@@ -499,6 +499,8 @@ bool SniTray::Remove(std::uint32_t iconId) {
     if (it == icons.end()) return false;
     // Leaving the bus takes the item out of every host.
     icons.erase(it);
+    // A registration under way may have been waiting for it.
+    if (impl_->roundUnderWay_) impl_->IconsChanged();
     return true;
 }
 
@@ -517,6 +519,8 @@ void SniTray::ExportMenu(std::uint32_t iconId, bool on) {
 }
 
 bool SniTray::Available() const { return impl_->available_; }
+
+bool SniTray::Settled() const { return impl_->settled_; }
 
 std::string SniTray::HostProgram() const { return impl_->program_; }
 
