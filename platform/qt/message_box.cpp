@@ -1,8 +1,11 @@
 #include "platform/qt/message_box.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/qt/form_window.h"
+#include "platform/qt/screen_metrics.h"
 #include "platform/types.h"
 
 namespace kelvo {
@@ -40,9 +43,16 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const QString& prompt, int style, co
     // desktop.
     QString text = prompt;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar(u'\r'), QChar(u'\n'));
-    auto made = std::make_unique<QMessageBox>(static_cast<QMessageBox::Icon>(look.icon), title, text);
+    // A title bar with a close box and nothing else: a box that could be
+    // minimised would leave the program waiting on something out of sight.
+    auto made = std::make_unique<QMessageBox>(
+        static_cast<QMessageBox::Icon>(look.icon), title, text, QMessageBox::NoButton, nullptr,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QMessageBox& box = *made;
     box.setWindowIcon(windowIcon);
+    // The dialogs' font, not the toolkit's own.
+    box.setFont(FormFont(FormScreenMetrics()));
+    PrepareFixedFrame(box, /*closeBox=*/true);
     // Plain text: the prompt is shown as it is, line breaks included.
     box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
@@ -51,6 +61,18 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const QString& prompt, int style, co
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel ? static_cast<QAbstractButton*>(cancel) : ok);
     return made;
+}
+
+bool RaiseOpenMessageBox() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box == nullptr || !box->isVisible()) continue;
+        box->setWindowState(box->windowState() & ~Qt::WindowMinimized);
+        box->raise();
+        box->activateWindow();
+        return true;
+    }
+    return false;
 }
 
 }  // namespace kelvo
