@@ -250,3 +250,21 @@ TEST(UiLink, WithoutTheUiProgramTheMonitorGoesOnAndTheWarningIsKept) {
     EXPECT_EQ(r.platform.FormHandle(FormId::frm30min), 0u);
     EXPECT_EQ(r.platform.link.UiStarts(), 0);
 }
+
+// A modal show returns once the form is gone, the loop running meanwhile.
+TEST(UiLink, AModalShowReturnsWhenTheFormIsUnloaded) {
+    TestResident r(RealUi());
+    bool unloadedFromTheLoop = false;
+    std::function<void()> unloadOnceMade = [&] {
+        if (r.platform.FormHandle(FormId::frmConfig) == 0) {
+            r.loop.After(10ms, unloadOnceMade);
+            return;
+        }
+        unloadedFromTheLoop = true;
+        r.platform.UnloadForm(FormId::frmConfig);
+    };
+    r.loop.After(0ms, unloadOnceMade);
+    EXPECT_TRUE(r.platform.link.ShowForm(FormId::frmConfig, true));
+    EXPECT_TRUE(unloadedFromTheLoop);
+    EXPECT_FALSE(r.platform.IsFormLoaded(FormId::frmConfig));
+}
