@@ -354,16 +354,16 @@ private slots:
         p.host.ShowForm(FormId::frmConfig, 0);
         QWidget& w = Dialog(p).Window();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        auto tabs = [&] {
-            QStringList seen;
-            for (int i = 0; i < 7; ++i) {
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                seen << QApplication::focusWidget()->objectName();
-            }
-            return seen;
-        };
-        QCOMPARE(tabs(), (QStringList{"cmdClose", "optStep3", "optCount5", "optReserve10", "optTalkOn", "optWindowOff",
-                                      "cmdUpdate"}));
+        QStringList seen;
+        for (std::size_t i = 0; i < kSettingCount + 2; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(seen.mid(0, 5), (QStringList{"cmdClose", "optStep3", "optCount5", "optReserve10", "optTalkOn"}));
+        QStringList selected{QStringLiteral("cmdClose")};
+        for (std::size_t g = 0; g < kSettingCount; ++g)
+            selected << Checked(Dialog(p), g);
+        QCOMPARE(seen, selected << QStringLiteral("cmdUpdate"));
         // Right arrow in the step group selects 5%; Tab then stops there.
         QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
