@@ -281,7 +281,8 @@ struct BareUi {
     int fd = -1;
     BareUi() {
         int sv[2];
-        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sv), 0);
+        // Close-on-exec: the process must hold no copy of the test's end.
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv), 0);
         pid = ::fork();
         if (pid == 0) {
             ::dup2(sv[1], 3);
