@@ -20,6 +20,21 @@ std::string Log(const std::string& memo, const std::vector<std::string>& data, c
     return text;
 }
 
+// kelvo-replay's output of a trace, as its command writes it.
+std::string ReplayOutput(const std::string& trace) {
+    std::vector<TraceTick> ticks;
+    TraceError traceError;
+    EXPECT_TRUE(ParseTrace(trace, ticks, traceError)) << traceError.message;
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    RunReplay(ReplayOptions{}, ticks, out);
+    std::fclose(out);
+    std::string jsonLines(buffer, size);
+    std::free(buffer);
+    return jsonLines;
+}
+
 bool Read(const std::string& text, ChartData& data, ChartError& error, ChartReadOptions options = {}) {
     return ReadChartInput(text, "in.csv", options, data, error);
 }
@@ -240,16 +255,7 @@ TEST(ChartInputTest, TraceAndItsReplayAgree) {
     EXPECT_EQ(fromTrace.kind, ChartInputKind::Trace);
     EXPECT_EQ(fromTrace.startClock, 86000);
 
-    std::vector<TraceTick> ticks;
-    TraceError traceError;
-    ASSERT_TRUE(ParseTrace(trace, ticks, traceError));
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&buffer, &size);
-    RunReplay(ReplayOptions{}, ticks, out);
-    std::fclose(out);
-    const std::string jsonLines(buffer, size);
-    std::free(buffer);
+    const std::string jsonLines = ReplayOutput(trace);
     ASSERT_TRUE(Read(jsonLines, fromReplay, error)) << error.line << ": " << error.message;
     EXPECT_EQ(fromReplay.kind, ChartInputKind::Replay);
 
@@ -311,16 +317,7 @@ TEST(ChartInputTest, ReplayOutputSaysItsSpan) {
     std::string trace;
     for (int t = 0; t < 90000; t += 100)
         trace += std::to_string(t % 86400) + ",0,50\n";
-    std::vector<TraceTick> ticks;
-    TraceError traceError;
-    ASSERT_TRUE(ParseTrace(trace, ticks, traceError));
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&buffer, &size);
-    RunReplay(ReplayOptions{}, ticks, out);
-    std::fclose(out);
-    const std::string jsonLines(buffer, size);
-    std::free(buffer);
+    const std::string jsonLines = ReplayOutput(trace);
     ChartData data;
     ChartError error;
     ASSERT_TRUE(Read(jsonLines, data, error)) << error.message;

@@ -219,8 +219,14 @@ int main(int argc, char** argv) {
         Check(AsksForFrame(x, Wid(w), true), std::string(name) + " asks for a frame that moves and closes only");
         const std::vector<std::string> actions = x.AllowedActions(Wid(w));
         Check(Contains(actions, "_NET_WM_ACTION_CLOSE"), std::string(name) + " can be closed from its frame");
-        Check(!Contains(actions, "_NET_WM_ACTION_RESIZE") && !Contains(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ"),
-              std::string(name) + " cannot be resized or maximised");
+        std::string listed;
+        for (const std::string& a : actions)
+            listed += " " + a;
+        for (const std::string& a : x.WindowTypes(Wid(w)))
+            listed += " type " + a;
+        Check(!Contains(actions, "_NET_WM_ACTION_RESIZE") && !Contains(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ") &&
+                  !Contains(actions, "_NET_WM_ACTION_MAXIMIZE_VERT") && !Contains(actions, "_NET_WM_ACTION_MINIMIZE"),
+              std::string(name) + " cannot be resized, maximised or minimised:" + listed);
         CheckGlyphs(windows[i]->cmdOK().text(), windows[i]->cmdOK().font(), std::string(name) + " cmdOK");
         CheckGlyphs(w.windowTitle(), w.font(), std::string(name) + " title");
     }

@@ -266,6 +266,17 @@ private slots:
         QCOMPARE(p.host.messageBoxes[0].title, std::string("Kelvo"));
         QCOMPARE(Checked(d, 0), QStringLiteral("optStep3"));
         QCOMPARE(p.host.errors.Number, 0);
+        // Nothing of it is in force: the monitor keeps the values it had, and
+        // Back leaves them so.
+        QCOMPARE(p.engine.state.Step, std::int16_t(1));
+        QTest::mouseClick(OptionNamed(d, "optCount3"), Qt::LeftButton);
+        QTest::keyClick(OptionNamed(d, "optCount3"), Qt::Key_Return);
+        QCOMPARE(p.engine.state.Count, std::int16_t(7));
+        QCOMPARE(Checked(d, 1), QStringLiteral("optCount3"));
+        QTest::keyClick(&d.cmdUpdate(), Qt::Key_Escape);
+        QVERIFY(!p.host.IsFormLoaded(FormId::frmConfig));
+        QCOMPARE(p.engine.state.Step, std::int16_t(1));
+        QCOMPARE(p.engine.state.Count, std::int16_t(7));
     }
 
     void updateWithNothingStoredWritesTheAbsentValues() {
