@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/monitor.h"
 #include "platform/codepage.h"
@@ -117,9 +118,16 @@ int main(int argc, char** argv) {
             platform.UnloadFormFor(kelvo::FormId::frmKelvo, kelvo::kUnloadReasonTaskManager);
             platform.EndProgram();
         },
-        [&platform] { platform.AbandonSounds(); });
+        [&platform] { platform.AbandonSounds(); }, std::chrono::milliseconds(1000), false);
 
-    platform.LoadForm(kelvo::FormId::frmKelvo);
-    loop.Run();
+    // The loop on a thread of its own, the signals on the main one: a
+    // reading stuck in the kernel holds up whichever thread is reading.
+    std::thread monitor([&] {
+        platform.LoadForm(kelvo::FormId::frmKelvo);
+        loop.Run();
+        closing.StopServing();
+    });
+    closing.Serve();
+    monitor.join();
     return 0;
 }
