@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kelvo: cannot open the X display %s\n", x11.c_str());
             return kExitNoDisplay;
         }
+        // An X server beside a Wayland compositor is the compositor's Xwayland.
+        if (!wayland.empty() && WaylandAnswers(wayland)) x->MarkXwayland();
     } else if (!WaylandAnswers(wayland)) {
         std::fprintf(stderr, "kelvo: cannot connect to the Wayland display %s\n", wayland.c_str());
         return kExitNoDisplay;
