@@ -13,6 +13,8 @@ add_library(kelvo_win32 STATIC
   platform/win32/sound.cpp
   platform/win32/help_viewer.cpp
   platform/win32/frm_kelvo.cpp
+  platform/win32/message_box.cpp
+  platform/win32/single_instance.cpp
   platform/win32/alert_window.cpp
   platform/win32/frm_start.cpp
   platform/win32/frm_config.cpp
@@ -33,3 +35,11 @@ target_link_libraries(kelvo PRIVATE kelvo_win32)
 add_custom_command(TARGET kelvo POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
           ${CMAKE_CURRENT_SOURCE_DIR}/res/help/KELVO.HLP $<TARGET_FILE_DIR:kelvo>/KELVO.HLP)
+
+# The package's README.txt (scripts/windows-package puts it in the zip).
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/README.txt
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/docs/windows-readme.txt
+          -DOUTPUT=${CMAKE_CURRENT_BINARY_DIR}/README.txt -P ${CMAKE_CURRENT_SOURCE_DIR}/res/win32/readme.cmake
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/windows-readme.txt ${CMAKE_CURRENT_SOURCE_DIR}/res/win32/readme.cmake
+  VERBATIM)
+add_custom_target(kelvo_readme ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/README.txt)

@@ -3,7 +3,9 @@
 // two, with no toolkit involved.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/platform.h"
 
@@ -33,8 +35,22 @@ struct PixelRect {
 int TwipsToPixels(double twips, double twipsPerPixel);
 PixelRect ToPixels(const TwipsRect& rect, const ScreenMetrics& screen);
 
+struct PixelPoint {
+    int x = 0;
+    int y = 0;
+};
+
 // Left and top edges that centre a window of this outer size on the screen.
 TwipsPoint CentredOnScreen(const ScreenMetrics& screen, double outerWidth, double outerHeight);
+
+// The monitor the windows open on, by index into `monitors` (pixels, on
+// the whole desktop): the one that holds `anchor`, the place of the tray
+// icons or, where the tray does not tell, of the pointer at the press that
+// opened the menu; else the one nearest to it. 0 when there are none.
+std::size_t MonitorForAnchor(std::span<const PixelRect> monitors, PixelPoint anchor);
+
+// That monitor as "the screen": its size and its place, in twips.
+ScreenMetrics MonitorScreen(const PixelRect& monitor, double twipsPerPixelX, double twipsPerPixelY);
 
 // The X coordinate, in twips, that carries a tray mouse message to a form:
 // the message as pixels times the whole twips per pixel, so that the form's

@@ -51,32 +51,39 @@ void ForEachLine(std::string_view text, F f) {
     }
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
+enum class ReadResult { Read, Failed, TooBig };
+
+ReadResult ReadWholeFile(const std::string& path, std::string& out) {
     // Non-blocking, so that a pipe in the file's place cannot hold up the start.
     const int fd = os::OpenForRead(path);
-    if (fd < 0) return false;
+    if (fd < 0) return ReadResult::Failed;
     const std::int64_t size = os::RegularFileSize(fd);
-    if (size < 0 || static_cast<std::uintmax_t>(size) > IniStore::kMaxFileBytes) {
+    if (size < 0) {
         os::CloseFile(fd);
-        return false;
+        return ReadResult::Failed;
+    }
+    if (static_cast<std::uintmax_t>(size) > IniStore::kMaxFileBytes) {
+        os::CloseFile(fd);
+        return ReadResult::TooBig;
     }
     out.clear();
+    out.reserve(static_cast<std::size_t>(size));
     char buf[8192];
     for (;;) {
         const long n = os::ReadSome(fd, buf, sizeof buf);
         if (n < 0) {
             os::CloseFile(fd);
-            return false;
+            return ReadResult::Failed;
         }
         if (n == 0) break;
         out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > IniStore::kMaxFileBytes) {
+        if (out.size() > IniStore::kMaxFileBytes) {  // grew while being read
             os::CloseFile(fd);
-            return false;
+            return ReadResult::TooBig;
         }
     }
     os::CloseFile(fd);
-    return true;
+    return ReadResult::Read;
 }
 
 bool MakeDirectories(const std::string& dir) {
@@ -105,7 +112,17 @@ std::optional<std::string> IniLookup(std::string_view text, std::string_view sec
     return found;
 }
 
-std::string IniUpdate(std::string_view text, std::string_view section, std::string_view key, std::string_view value) {
+std::string_view LineEndOf(std::string_view text, std::string_view newFileLineEnd) {
+    const std::size_t lf = text.find('\n');
+    if (lf == std::string_view::npos) return newFileLineEnd;
+    return lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
+}
+
+std::string IniUpdate(std::string_view text, std::string_view section, std::string_view key, std::string_view value,
+                      std::string_view newFileLineEnd) {
+    // New lines end as the file's lines do, so an editor that keeps CR LF
+    // does not find a file of mixed ends.
+    const std::string_view eol = LineEndOf(text, newFileLineEnd);
     const std::string entry = std::string(key) + "=" + std::string(value);
     std::size_t replaceBegin = std::string_view::npos, replaceEnd = 0;
     std::size_t sectionEnd = std::string_view::npos;  // where a new key goes
@@ -127,24 +144,31 @@ std::string IniUpdate(std::string_view text, std::string_view section, std::stri
     });
     std::string out(text);
     if (replaceBegin != std::string_view::npos) {
-        const bool hadNewline = replaceEnd > replaceBegin && text[replaceEnd - 1] == '\n';
-        out.replace(replaceBegin, replaceEnd - replaceBegin, entry + (hadNewline ? "\n" : ""));
+        // The line keeps its own end.
+        const std::string_view old = text.substr(replaceBegin, replaceEnd - replaceBegin);
+        std::string_view end;
+        if (old.ends_with("\r\n"))
+            end = "\r\n";
+        else if (old.ends_with('\n'))
+            end = "\n";
+        out.replace(replaceBegin, replaceEnd - replaceBegin, entry + std::string(end));
         return out;
     }
     if (sectionEnd != std::string_view::npos) {
         std::string insert;
-        if (sectionEnd > 0 && out[sectionEnd - 1] != '\n') insert += '\n';
+        if (sectionEnd > 0 && out[sectionEnd - 1] != '\n') insert += eol;
         insert += entry;
-        insert += '\n';
+        insert += eol;
         out.insert(sectionEnd, insert);
         return out;
     }
-    if (!out.empty() && out.back() != '\n') out += '\n';
+    if (!out.empty() && out.back() != '\n') out += eol;
     out += '[';
     out.append(section);
-    out += "]\n";
+    out += ']';
+    out += eol;
     out += entry;
-    out += '\n';
+    out += eol;
     return out;
 }
 
@@ -156,8 +180,18 @@ std::string IniStore::PathFor(std::string_view app) const {
 
 std::optional<std::string> IniStore::Read(std::string_view app, std::string_view section, std::string_view key) const {
     std::string text;
-    if (!ReadWholeFile(PathFor(app), text)) return std::nullopt;
+    const std::string path = PathFor(app);
+    const ReadResult r = ReadWholeFile(path, text);
+    if (r == ReadResult::TooBig) TellTooBig(path);
+    if (r != ReadResult::Read) return std::nullopt;
     return IniLookup(text, section, key);
+}
+
+void IniStore::TellTooBig(const std::string& path) const {
+    if (toldTooBig_ || !onRefused) return;
+    toldTooBig_ = true;
+    onRefused(path + " is larger than a settings file may be (" + std::to_string(kMaxFileBytes >> 20) +
+              " MB): it is not read and not overwritten, and the default settings are used");
 }
 
 bool IniStore::Write(std::string_view app, std::string_view section, std::string_view key,
@@ -175,12 +209,14 @@ bool IniStore::Write(std::string_view app, std::string_view section, std::span<c
     if (os::KindOf(path) != os::PathKind::Missing) {
         // An existing file we cannot read whole (too big, not a file) is
         // left alone rather than replaced by one key.
-        if (!ReadWholeFile(path, text)) return false;
+        const ReadResult r = ReadWholeFile(path, text);
+        if (r == ReadResult::TooBig) TellTooBig(path);
+        if (r != ReadResult::Read) return false;
     } else if (!MakeDirectories(directory_)) {
         return false;
     }
     for (const IniEntry& e : entries)
-        text = IniUpdate(text, section, e.key, e.value);
+        text = IniUpdate(text, section, e.key, e.value, os::NativeLineEnd());
     return os::ReplaceWholeFile(path, text);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,8 +23,12 @@ struct IniEntry {
 class IniStore {
 public:
     // Files larger than this are not read as settings (the store answers
-    // with the absent-key values) and are never overwritten.
-    static constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+    // with the absent-key values) and are never overwritten. Lines may be
+    // of any length within it.
+    static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{16} << 20;
+
+    // Told once, in words for the user, when a file is refused as too big.
+    std::function<void(const std::string&)> onRefused;
 
     explicit IniStore(std::string directory) : directory_(std::move(directory)) {}
 
@@ -45,12 +50,17 @@ public:
     static std::string DefaultDirectory();
 
 private:
+    void TellTooBig(const std::string& path) const;
+
     std::string directory_;
+    mutable bool toldTooBig_ = false;
 };
 
 // Exposed for tests and fuzzing: look a key up in INI text.
 std::optional<std::string> IniLookup(std::string_view text, std::string_view section, std::string_view key);
-// INI text with the key set.
-std::string IniUpdate(std::string_view text, std::string_view section, std::string_view key, std::string_view value);
+// INI text with the key set. Lines it adds end as the text's first line
+// does; text without a line end gets `newFileLineEnd`.
+std::string IniUpdate(std::string_view text, std::string_view section, std::string_view key, std::string_view value,
+                      std::string_view newFileLineEnd = "\n");
 
 }  // namespace kelvo

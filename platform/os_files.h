@@ -65,6 +65,8 @@ std::string FollowLinks(const std::string& path);
 // (a new file: its owner's alone), then renamed onto it.
 bool ReplaceWholeFile(const std::string& path, std::string_view text);
 int ProcessId();
+// How the system's own text files end their lines: LF, or CR LF on Windows.
+std::string_view NativeLineEnd();
 
 // Standard input, output and error carry bytes as they are.
 void UseBinaryStdio();

@@ -43,6 +43,11 @@ struct ScreenMetrics {
     double heightTwips = 0;
     double twipsPerPixelX = 15;
     double twipsPerPixelY = 15;
+    // Where the screen's top-left corner lies on a desktop of several
+    // monitors (0, 0 for the only one); what is placed "on the screen" is
+    // placed on this one.
+    double leftTwips = 0;
+    double topTwips = 0;
 };
 
 struct AppInfo {

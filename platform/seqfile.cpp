@@ -1,6 +1,7 @@
 #include "platform/seqfile.h"
 
 #include "platform/os_files.h"
+#include "platform/text_lines.h"
 
 #include <cerrno>
 #include <charconv>
@@ -24,7 +25,12 @@ void AppendItems(std::initializer_list<FileItem> items, CodePage cp, std::string
         first = false;
         if (item.isText) {
             line += '"';
-            line += ToAnsi(item.text, cp);
+            // A line break inside a field would end the line there and make
+            // the rest a line of its own: no reader could split the file.
+            if (item.text.find_first_of("\r\n") != std::string_view::npos)
+                line += ToAnsi(LineBreaksAsSpaces(item.text), cp);
+            else
+                line += ToAnsi(item.text, cp);
             line += '"';
         } else {
             char buf[24];

@@ -2,8 +2,9 @@
 // open for output or append, write one line of items, close. The write form
 // is fixed: items joined by commas, text items in double quotes with nothing
 // escaped, whole numbers in plain decimal, CR LF at the end of the line, text
-// converted to the ANSI code page. Failures go to the error mode; nothing
-// throws.
+// converted to the ANSI code page. A line break inside a text item is
+// written as a space, so that a line is always one line. Failures go to the
+// error mode; nothing throws.
 #pragma once
 
 #include <array>

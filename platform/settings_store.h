@@ -5,6 +5,7 @@
 // tells such things. Every platform answers those calls with this one.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,7 +23,13 @@ public:
     static void TellStandardError(const std::string& message);
 
     SettingsStore(std::string directory, ErrorMode& errors, TellFailure tell = nullptr)
-        : ini_(std::move(directory)), errors_(errors), tell_(tell) {}
+        : ini_(std::move(directory)), errors_(errors), tell_(tell) {
+        // A file refused as too big is told the same way, unless the
+        // platform has a better place for it (TellRefusalBy).
+        if (tell != nullptr) ini_.onRefused = [tell](const std::string& message) { tell("kelvo: " + message); };
+    }
+    // Where the user is told once that the settings file is too big to use.
+    void TellRefusalBy(std::function<void(const std::string&)> tell) { ini_.onRefused = std::move(tell); }
 
     std::string Get(std::string_view app, std::string_view section, std::string_view key,
                     std::string_view absent) const;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace kelvo {
@@ -11,6 +12,20 @@ namespace kelvo {
 inline std::string_view WithoutCR(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
+}
+
+// One line of text from what may be several: each line break (CR LF, CR
+// or LF) becomes one space. A single-line box takes a pasted text so, and a
+// line of a file never breaks inside a field.
+inline std::string LineBreaksAsSpaces(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // the LF makes the space
+        out += c == '\r' || c == '\n' ? ' ' : c;
+    }
+    return out;
 }
 
 // Each line without its LF, numbered from 1; a last line without an LF is

@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <ranges>
 #include <string_view>
 
 #include "core/monitor.h"
@@ -98,10 +97,11 @@ void WriteRecord(JsonOut& json, long tick, const char* path, const Engine& engin
         first = false;
         json.Bool(s.AlarmFlags.*latch != 0);
     };
-    for (const Warning& w : std::views::reverse(kWarnings))
-        flag(w.latch);
-    for (const PowerSound& p : std::views::reverse(kPowerSounds))
-        flag(p.latch);
+    // Reverse iterators: clang's libstdc++ ranges do not take the tables.
+    for (auto w = kWarnings.rbegin(); w != kWarnings.rend(); ++w)
+        flag(w->latch);
+    for (auto p = kPowerSounds.rbegin(); p != kPowerSounds.rend(); ++p)
+        flag(p->latch);
     json.Raw("]}");
     json.EndLine();
 }

@@ -14,10 +14,10 @@ kelvo_test_packages="xvfb xauth trayer openbox icewm xdotool x11-utils imagemagi
 kelvo_package_packages="dpkg-dev lintian man-db groff-base python3-xdg"
 
 # The Windows build: the cross compiler, wine to run its tests and the program,
-# the fonts wine draws Japanese with, sox for the end-to-end test's sounds, and
-# zip for the package.
+# the fonts wine draws Japanese with, sox for the end-to-end test's sounds,
+# python3-tk for the end-to-end test's clipboard, and zip for the package.
 kelvo_windows_packages="g++-mingw-w64-x86-64 wine wine64 fonts-wine fonts-liberation fonts-ipafont-gothic
-  sox locales zip"
+  sox locales zip python3-tk"
 
 # scripts/format: the formatter .clang-format is written for.
 kelvo_format_packages="clang-format"

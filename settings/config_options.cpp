@@ -1,5 +1,7 @@
 #include "settings/config_options.h"
 
+#include <array>
+
 #include "core/monitor.h"
 #include "settings/settings.h"
 
@@ -32,12 +34,20 @@ void ApplySelection(const ConfigSelection& selection, MonitorState& state) {
 }
 
 void UpdateSettings(Engine& engine, const ConfigSelection& selection) {
-    ApplySelection(selection, engine.state);
+    MonitorState& state = engine.state;
+    std::array<std::int16_t, kSettingCount> before{};
+    for (std::size_t g = 0; g < kSettingCount; ++g)
+        before[g] = state.*kSettings[g].field;
+    ApplySelection(selection, state);
     engine.platform.errors.Clear();
     SaveSettings(engine);
     if (engine.platform.errors.Number != 0) {
-        // Not stored: the values would be gone at the next start. The
-        // dialog stays open, so the user can try again or go back.
+        // Not stored: in force they would be logged and saved later as if
+        // confirmed, and gone at the next start. The values stay as they
+        // were; the dialog stays open with the choices, to try again or go
+        // back.
+        for (std::size_t g = 0; g < kSettingCount; ++g)
+            state.*kSettings[g].field = before[g];
         engine.platform.errors.Clear();
         engine.platform.MsgBox(kSettingsNotSaved, kStyleStop, "Kelvo");
         return;

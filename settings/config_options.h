@@ -42,7 +42,8 @@ void ApplySelection(const ConfigSelection& selection, MonitorState& state);
 inline constexpr const char* kSettingsNotSaved = "設定を保存できません";
 
 // cmdUpdate: the fields from the options, saved, the dialog unloaded; when
-// the store cannot be written, a message says so and the dialog stays.
+// the store cannot be written, a message says so, the fields keep the
+// values they had, and the dialog stays with its options as chosen.
 // Nothing is recomputed: the monitor uses the values where it next reads them.
 void UpdateSettings(Engine& engine, const ConfigSelection& selection);
 

@@ -87,7 +87,7 @@ std::set<std::string> Matches(const std::string& text, const std::regex& pattern
     return found;
 }
 
-const std::regex kSoundFile(R"([0-9A-Z]+\.WAV)");
+const std::regex kSoundFile(R"([A-Z0-9_]+\.WAV)");
 
 std::set<std::string> TableSounds() {
     std::set<std::string> sounds;

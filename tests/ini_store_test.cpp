@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine_fixture.h"
 #include "platform/ini_store.h"
+#include "platform/os_files.h"
 #include "platform/settings_store.h"
 
 namespace kelvo {
@@ -30,10 +33,34 @@ TEST(IniText, UpdateKeepsEverythingElse) {
         {"; mine\n[BATTERY]\nCount=7\n\n[X]\na=b\n", "; mine\n[BATTERY]\nCount=7\nStep=5\n\n[X]\na=b\n"},
         {"[BATTERY]\nstep=1\nstep=2\n", "[BATTERY]\nStep=5\nstep=2\n"},
         {"[X]\na=b", "[X]\na=b\n[BATTERY]\nStep=5\n"},
-        {"[BATTERY]\r\nStep=1\r\n", "[BATTERY]\r\nStep=5\n"},
+        // Lines end as the file's do: CR LF stays CR LF.
+        {"[BATTERY]\r\nStep=1\r\n", "[BATTERY]\r\nStep=5\r\n"},
+        {"[BATTERY]\r\nCount=5\r\n", "[BATTERY]\r\nCount=5\r\nStep=5\r\n"},
+        {"; mine\r\n", "; mine\r\n[BATTERY]\r\nStep=5\r\n"},
+        {"[BATTERY]\r\nCount=5", "[BATTERY]\r\nCount=5\r\nStep=5\r\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IniUpdate(c.before, "BATTERY", "Step", "5"), c.after) << c.before;
+    // A new file, or one without a line end, takes the system's own.
+    EXPECT_EQ(IniUpdate("", "BATTERY", "Step", "5", "\r\n"), "[BATTERY]\r\nStep=5\r\n");
+    EXPECT_EQ(IniUpdate("[X]\na=b", "BATTERY", "Step", "5", "\r\n"), "[X]\na=b\n[BATTERY]\nStep=5\n");
+}
+
+// Lines of any length: a megabyte of comment, or a megabyte of value, and
+// the other keys are still read, and kept on save.
+TEST(IniStoreFiles, LongLinesAreReadAndKept) {
+    TempDir dir;
+    const IniStore store(dir.path);
+    const std::string comment = "; " + std::string(1 << 20, 'x') + "\r\n";
+    const std::string value = "Note=" + std::string(1 << 20, 'y') + "\r\n";
+    const std::string text = comment + "[BATTERY]\r\n" + value + "Count=5\r\nStep=3\r\n";
+    { std::ofstream(store.PathFor("long"), std::ios::binary) << text; }
+    EXPECT_EQ(store.Read("long", "BATTERY", "Count"), "5");
+    EXPECT_EQ(store.Read("long", "BATTERY", "Note")->size(), std::size_t(1) << 20);
+    const IniEntry entries[] = {{"Step", "1"}, {"Talk", "True"}};
+    EXPECT_TRUE(store.Write("long", "BATTERY", entries));
+    EXPECT_EQ(ReadFile(store.PathFor("long")),
+              comment + "[BATTERY]\r\n" + value + "Count=5\r\nStep=1\r\nTalk=True\r\n");
 }
 
 TEST(IniStoreFiles, WritesCreatesFoldersAndRefusesWhatItCannotRead) {
@@ -41,10 +68,13 @@ TEST(IniStoreFiles, WritesCreatesFoldersAndRefusesWhatItCannotRead) {
     const IniStore store(dir / "sub/deeper");
     EXPECT_TRUE(store.Write("kelvo", "BATTERY", "Step", "3"));
     EXPECT_EQ(store.Read("kelvo", "BATTERY", "Step"), "3");
-    EXPECT_EQ(ReadFile(store.PathFor("kelvo")), "[BATTERY]\nStep=3\n");
+    const std::string eol(os::NativeLineEnd());
+    EXPECT_EQ(ReadFile(store.PathFor("kelvo")), "[BATTERY]" + eol + "Step=3" + eol);
 
     // A file too large to be settings is neither read nor overwritten.
-    const IniStore big(dir.path);
+    std::vector<std::string> told;
+    IniStore big(dir.path);
+    big.onRefused = [&](const std::string& message) { told.push_back(message); };
     {
         std::ofstream(big.PathFor("big"), std::ios::binary) << "[BATTERY]\nStep=3\n"
                                                             << std::string(IniStore::kMaxFileBytes, ';');
@@ -52,6 +82,10 @@ TEST(IniStoreFiles, WritesCreatesFoldersAndRefusesWhatItCannotRead) {
     EXPECT_EQ(big.Read("big", "BATTERY", "Step"), std::nullopt);
     EXPECT_FALSE(big.Write("big", "BATTERY", "Step", "1"));
     EXPECT_GT(std::filesystem::file_size(big.PathFor("big")), IniStore::kMaxFileBytes);
+    // Said once, naming the file and what happens to it.
+    ASSERT_EQ(told.size(), std::size_t(1));
+    EXPECT_NE(told[0].find(big.PathFor("big")), std::string::npos);
+    EXPECT_NE(told[0].find("default settings are used"), std::string::npos);
 
     // A folder in the place of the file.
     std::filesystem::create_directory(big.PathFor("dir"));
@@ -78,7 +112,9 @@ TEST(SettingsStore, AbsentValuesFailedSavesAndWhatIsTold) {
     store.Save("kelvo", "BATTERY", both);
     EXPECT_EQ(errors.Number, err::kFileNotFound);
     EXPECT_EQ(store.Get("kelvo", "battery", "step", "1"), "3");
-    EXPECT_EQ(ReadFile(store.Ini().PathFor("kelvo")), "[BATTERY]\nStep=3\nCount=5\nTalk=True\n");
+    const std::string eol(os::NativeLineEnd());
+    EXPECT_EQ(ReadFile(store.Ini().PathFor("kelvo")),
+              "[BATTERY]" + eol + "Step=3" + eol + "Count=5" + eol + "Talk=True" + eol);
     EXPECT_TRUE(told.empty());
 
     // A folder where the file would be: neither call writes.

@@ -65,6 +65,9 @@ TEST_F(LogTest, MemoForms) {
         {"a,b", "\"a,b\",1,7,0\r\n"},
         // Quotes are doubled so the line still has four fields.
         {"say \"hi\"", "\"say \"\"hi\"\"\",1,7,0\r\n"},
+        // A memo of several lines stays on the settings line: each line
+        // break is a space, or the log could no longer be read.
+        {"line1\r\nline2\nline3\r", "\"line1 line2 line3 \",1,7,0\r\n"},
     };
     for (const Case& c : cases) {
         S().LogMemo = c.memo;

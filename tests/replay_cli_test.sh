@@ -22,7 +22,10 @@ sed -n 4p "$tmp/out" | grep -q '^{"tick":3,"path":"source",' || fail "example li
 grep -v '^{"tick":[0-9]*,"path":"[a-z]*","acline":-\?[0-9]*,"percent":[0-9]*,"points":[0-7],"remaining":[0-9]*,"rate0":[0-9.e+]*,"minutes":\(null\|-\?[0-9]*\),"tip":\(null\|"[^"]*"\),"notify":\[.*\],"sounds":\[.*\],"windows":\[.*\],"flags":\[\(true\|false\),\(true\|false\),\(true\|false\),\(true\|false\),\(true\|false\)\]}$' \
     "$tmp/sample" | head -3 | grep . && fail "sample lines out of form"
 for w in frm30min frm15min frm05min; do grep -q "\"windows\":\[\"$w\"\]" "$tmp/sample" || fail "sample opens $w"; done
-for s in BATTERY.WAV 30MIN.WAV 15MIN.WAV 05MIN.WAV ACPOWER.WAV; do grep -q "\"sounds\":\[\"$s\"\]" "$tmp/sample" || fail "sample plays $s"; done
+# Every sound the tables name, found as the build finds them.
+sounds=$(grep -o '"[A-Z0-9_]*\.WAV"' "$src/warn/warning_table.h" | tr -d '"')
+[ -n "$sounds" ] || fail "no sounds in warn/warning_table.h"
+for s in $sounds; do grep -q "\"sounds\":\[\"$s\"\]" "$tmp/sample" || fail "sample plays $s"; done
 
 # An empty trace is the start-up record alone.
 : >"$tmp/empty.csv"

@@ -17,6 +17,9 @@ TEST(WriteForm, ItemsAndLineEnd) {
     // Nothing inside a text item is escaped by the write form itself.
     EXPECT_EQ(SequentialFiles::FormatLine({FileItem::Text("a\"b,c")}, CodePage::Utf8), "\"a\"b,c\"\r\n");
     EXPECT_EQ(SequentialFiles::FormatLine({FileItem::Text("電源")}, CodePage::Cp932), "\"\x93\x64\x8C\xB9\"\r\n");
+    // A line is one line: a break inside a text item is written as a space.
+    EXPECT_EQ(SequentialFiles::FormatLine({FileItem::Text("a\r\nb\nc\rd"), FileItem::Text("\n")}, CodePage::Cp932),
+              "\"a b c d\",\" \"\r\n");
 }
 
 struct FilesTest : ::testing::Test {

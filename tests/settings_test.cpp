@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <fstream>
 
 #include "engine_fixture.h"
+#include "platform/os_files.h"
 #include "settings/settings.h"
 
 namespace kelvo {
@@ -73,7 +76,10 @@ TEST_F(SettingsTest, SaveWritesAllFiveKeysToTheIniFile) {
     platform.UseIniStore(dir.path);
     ReadSettings(engine);
     SaveSettings(engine);
-    EXPECT_EQ(ReadFile(dir / "kelvo.ini"), "[BATTERY]\nStep=1\nCount=7\nReserve=0\nTalk=False\nWindow=False\n");
+    // A new file ends its lines as the system's own text files do.
+    std::string want = "[BATTERY]\nStep=1\nCount=7\nReserve=0\nTalk=False\nWindow=False\n";
+    if (os::NativeLineEnd() != "\n") want = std::regex_replace(want, std::regex("\n"), "\r\n");
+    EXPECT_EQ(ReadFile(dir / "kelvo.ini"), want);
     S().Step = 5;
     S().Talk = kTrue;
     S().Reserve = 10;

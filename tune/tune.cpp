@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "replay/session.h"
 #include "settings/settings_data.h"
@@ -12,56 +13,56 @@ namespace kelvo {
 
 namespace {
 
-// The truth every pair is measured against, worked out once per trace.
+// The truth every pair is measured against, worked out once per trace and
+// kept per discharge, not per tick: a long trace costs only its ticks.
 struct Truth {
-    std::vector<double> seconds;  // each tick on one time line
-    // Per tick before the level first reached the reserve in a spell on
-    // battery that began above it: the time it did. NaN for every other
-    // tick: those at or after the first reach (where the gauge may bob back
-    // above the reserve) are not scored.
-    std::vector<double> reserveAt;
-    // Per tick: the index of its discharge, or -1.
-    std::vector<int> discharge;
+    // A discharge's ticks: from the first of its spell on battery, scored
+    // up to the first that reached the reserve, to the end of the spell.
+    struct Spell {
+        std::size_t first = 0, reach = 0, end = 0;
+    };
+    std::vector<Spell> spells;  // one per discharge, in order
     std::vector<Discharge> discharges;
     bool startsAtReserve = false;  // some spell on battery began at or below the reserve
 };
 
 Truth FindTruth(const std::vector<TraceTick>& ticks, std::int16_t reserve) {
-    const std::size_t n = ticks.size();
     Truth truth;
-    truth.seconds.resize(n);
     ClockUnwrapper unwrap;
-    for (std::size_t i = 0; i < n; ++i)
-        truth.seconds[i] = unwrap.Next(ticks[i].clock);
-
-    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-    truth.reserveAt.assign(n, kNone);
-    truth.discharge.assign(n, -1);
-    for (std::size_t i = 0; i < n;) {
-        if (ticks[i].acLine != 0) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < n && ticks[end].acLine == 0)
-            ++end;
-        std::size_t reach = i;
-        while (reach < end && ticks[reach].percent > reserve)
-            ++reach;
-        if (reach == i) {
+    bool inSpell = false;
+    std::size_t first = 0;
+    std::optional<std::size_t> reach;
+    double startSeconds = 0, reachSeconds = 0;
+    const auto close = [&](std::size_t end) {
+        if (reach == first) {
             // A spell that starts at the reserve has no time left to
             // measure, even where the level bobs above it later.
             truth.startsAtReserve = true;
-        } else if (reach < end) {
-            const auto first = static_cast<std::ptrdiff_t>(i), last = static_cast<std::ptrdiff_t>(end);
-            const int index = static_cast<int>(truth.discharges.size());
-            truth.discharges.push_back({truth.seconds[i], truth.seconds[reach]});
-            std::fill(truth.discharge.begin() + first, truth.discharge.begin() + last, index);
-            std::fill(truth.reserveAt.begin() + first, truth.reserveAt.begin() + static_cast<std::ptrdiff_t>(reach),
-                      truth.seconds[reach]);
+        } else if (reach) {
+            truth.spells.push_back({first, *reach, end});
+            truth.discharges.push_back({startSeconds, reachSeconds});
         }
-        i = end;
+        inSpell = false;
+    };
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const double now = unwrap.Next(ticks[i].clock);
+        const bool battery = ticks[i].acLine == 0;
+        if (!battery) {
+            if (inSpell) close(i);
+            continue;
+        }
+        if (!inSpell) {
+            inSpell = true;
+            first = i;
+            startSeconds = now;
+            reach.reset();
+        }
+        if (!reach && ticks[i].percent <= reserve) {
+            reach = i;
+            reachSeconds = now;
+        }
     }
+    if (inSpell) close(ticks.size());
     return truth;
 }
 
@@ -101,30 +102,34 @@ PairResult ReplayPair(const std::vector<TraceTick>& ticks, const Truth& truth, T
     const MonitorState& state = session.engine.state;
 
     tickErrors.clear();
-    std::vector<float> errors;
-    errors.reserve(ticks.size() / 2);
     double errorSum = 0;
+    std::size_t shown = 0;
     constexpr std::size_t kProgressEvery = 1 << 16;
+    ClockUnwrapper unwrap;
+    std::size_t spell = 0;  // the discharge at or after this tick
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         const AlarmLatches before = state.AlarmFlags;
         session.Feed(ticks[i]);
-        const double now = truth.seconds[i];
-        const double reserveAt = truth.reserveAt[i];
-        // Ticks already at the reserve have nothing left to estimate.
-        if (reserveAt > now && state.LastACLine == 0) {
+        const double now = unwrap.Next(ticks[i].clock);
+        while (spell < truth.spells.size() && i >= truth.spells[spell].end)
+            ++spell;
+        const bool inDischarge = spell < truth.spells.size() && i >= truth.spells[spell].first;
+        const int discharge = inDischarge ? static_cast<int>(spell) : -1;
+        // Ticks from the first reach on have nothing left to estimate.
+        if (inDischarge && i < truth.spells[spell].reach && state.LastACLine == 0) {
+            const double reserveAt = truth.discharges[spell].reserveSeconds;
             ++result.truthTicks;
             if (state.Remaining > 0) {
                 const double error = std::fabs(static_cast<double>(state.Remaining) - (reserveAt - now));
-                errors.push_back(static_cast<float>(error));
                 tickErrors.push_back(static_cast<float>(error));
                 errorSum += error;
+                ++shown;
             } else {
                 tickErrors.push_back(-1);
             }
         }
         const Warning* warning = WarningGiven(before, state.AlarmFlags);
         const int given = warning ? static_cast<int>(warning - kWarnings.data()) : -1;
-        const int discharge = truth.discharge[i];
         if (given >= 0 && discharge >= 0) {
             const auto w = static_cast<std::size_t>(given);
             const auto d = static_cast<std::size_t>(discharge);
@@ -138,8 +143,12 @@ PairResult ReplayPair(const std::vector<TraceTick>& ticks, const Truth& truth, T
     }
     if (tickProgress) tickProgress(ticks.size() % kProgressEvery);
 
-    result.shownTicks = errors.size();
-    if (!errors.empty()) {
+    result.shownTicks = shown;
+    if (shown > 0) {
+        std::vector<float> errors;
+        errors.reserve(shown);
+        for (const float e : tickErrors)
+            if (e >= 0) errors.push_back(e);
         result.meanErrorMinutes = errorSum / static_cast<double>(errors.size()) / 60;
         // Nearest rank: the smallest error that at least 90% of the ticks
         // stay within.

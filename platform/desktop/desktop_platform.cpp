@@ -191,7 +191,8 @@ void DesktopPlatform::EndProgram() {
 
 void DesktopPlatform::SessionEnding() { forms_.QueryUnloadAll(kUnloadReasonSystemShutdown); }
 
-ScreenMetrics DesktopPlatform::Screen() { return PrimaryScreenMetrics(); }
+// The forms open on the monitor of the tray icons (SetFormAnchor).
+ScreenMetrics DesktopPlatform::Screen() { return FormScreenMetrics(); }
 
 std::string DesktopPlatform::GetSetting(std::string_view app, std::string_view section, std::string_view key,
                                         std::string_view absent) {

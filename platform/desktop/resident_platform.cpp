@@ -90,6 +90,7 @@ ResidentPlatform::ResidentPlatform(CodePage ansi, EventLoop& loop, XConnection* 
     };
     ResidentTray::OtherHost host;
     host.available = [this] { return sni_->Available(); };
+    host.settled = [this] { return sni_->Settled(); };
     host.add = [this, picture](std::uint32_t id, const ResidentTray::Shown& shown) {
         sni_->Add(id, picture(shown.picture), (shown.flags & NIF_TIP) ? shown.tip : std::string());
         // Without X11 no window of ours can be placed beside the icon: the

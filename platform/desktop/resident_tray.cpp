@@ -52,6 +52,7 @@ ResidentTray::~ResidentTray() {
 }
 
 TrayHost ResidentTray::Wanted() const {
+    if (sni_.settled && !sni_.settled()) return TrayHost::None;
     if (sni_.available && sni_.available()) return TrayHost::StatusNotifier;
     if (xembed_ && xembed_->TrayPresent()) return TrayHost::XEmbed;
     return TrayHost::None;

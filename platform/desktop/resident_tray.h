@@ -91,6 +91,10 @@ public:
     // a host that answers, and how icons go into it.
     struct OtherHost {
         std::function<bool()> available;
+        // Whether `available` is known yet: until then no host is chosen,
+        // so the icons do not dock in an XEmbed tray for a moment before
+        // the StatusNotifierItem host takes them.
+        std::function<bool()> settled;
         std::function<void(std::uint32_t id, const Shown&)> add;
         std::function<void(std::uint32_t id, const Shown&)> update;
         std::function<void(std::uint32_t id)> remove;

@@ -308,6 +308,7 @@ struct SniBusItem::Callbacks {
     static int Named(sd_bus_message* reply, void* userdata, sd_bus_error*) {
         SniBusItem& self = Self(userdata);
         self.named_ = !sd_bus_message_is_method_error(reply, nullptr);
+        self.refused_ = !self.named_;
         if (self.hooks_.named) self.hooks_.named(self.named_);
         return 1;
     }
@@ -389,6 +390,7 @@ bool SniBusItem::Open() {
     if (sd_bus_open_user(&bus) < 0) return false;
     bus_ = std::make_unique<BusOnLoop>(loop_, bus, [this] {
         named_ = false;
+        refused_ = true;
         if (hooks_.dead) hooks_.dead();
     });
     sd_bus_unref(bus);

@@ -51,6 +51,8 @@ public:
     BusOnLoop* Connection() { return bus_.get(); }
     const std::string& BusName() const { return busName_; }
     bool Named() const { return named_; }
+    // The bus refused the name (or the connection ended before it came).
+    bool Refused() const { return refused_; }
 
     void SetPixmaps(std::vector<SniPixmap> pixmaps);
     void SetToolTip(const std::string& tip);
@@ -76,6 +78,7 @@ private:
     sd_bus_slot* menuSlot_ = nullptr;
     sd_bus_slot* rootSlot_ = nullptr;
     bool named_ = false;
+    bool refused_ = false;
     std::vector<SniPixmap> pixmaps_;
     std::string tip_;
     SniMenuMode menuMode_ = SniMenuMode::None;

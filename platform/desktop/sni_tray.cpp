@@ -96,7 +96,9 @@ public:
         sd_bus_message* call = nullptr;
         if (sd_bus_message_new_method_call(control_->Bus(), &call, kBus, kBusPath, kBus, "GetNameOwner") >= 0 &&
             sd_bus_message_append(call, "s", kWatcher) >= 0) {
-            CallAsync(*control_, call, kAskDeadlineUsec, [this](sd_bus_message* reply, const sd_bus_error*) {
+            CallAsync(*control_, call, kAskDeadlineUsec, [this](sd_bus_message* reply, const sd_bus_error* error) {
+                // The bus answers: a later loss starts over at the first retry.
+                if (!TimedOut(error)) reconnectDelay_ = kFirstRetry;
                 const char* owner = nullptr;
                 OwnerIs(reply && sd_bus_message_read(reply, "s", &owner) >= 0 && owner ? owner : "");
             });
@@ -263,6 +265,8 @@ public:
                 queue_.erase(queue_.begin());
                 continue;
             }
+            // An item whose name was refused is made afresh.
+            if (icon->item && icon->item->Refused()) icon->item.reset();
             if (!icon->item && !OpenItem(*icon)) {
                 queue_.erase(queue_.begin());
                 continue;
@@ -331,7 +335,12 @@ public:
         hooks.aboutToShow = [this] {
             if (callbacks_.menuAboutToShow) callbacks_.menuAboutToShow();
         };
-        hooks.named = [this](bool) { RegisterNext(generation_); };
+        hooks.named = [this](bool ok) {
+            if (ok)
+                RegisterNext(generation_);
+            else
+                Unanswered(generation_);
+        };
         hooks.dead = [this] { BusDied(); };
         icon.item = std::make_unique<SniBusItem>(loop_, busName, id, names.title, std::move(hooks));
         Dress(icon);
@@ -499,6 +508,8 @@ bool SniTray::Remove(std::uint32_t iconId) {
     if (it == icons.end()) return false;
     // Leaving the bus takes the item out of every host.
     icons.erase(it);
+    // A registration under way may have been waiting for it.
+    if (impl_->roundUnderWay_) impl_->IconsChanged();
     return true;
 }
 
@@ -517,6 +528,8 @@ void SniTray::ExportMenu(std::uint32_t iconId, bool on) {
 }
 
 bool SniTray::Available() const { return impl_->available_; }
+
+bool SniTray::Settled() const { return impl_->settled_; }
 
 std::string SniTray::HostProgram() const { return impl_->program_; }
 

@@ -59,7 +59,7 @@ struct SniTrayCallbacks {
     // set (SetMenuChecks) before it reads them.
     std::function<void()> menuAboutToShow;
     // A host that answers came or went; the icons are shown in it while
-    // true.
+    // true. Called once at the start too, with the first answer.
     std::function<void(bool available)> hostChanged;
 };
 
@@ -86,6 +86,11 @@ public:
 
     // A watcher is there and has answered: the icons are in its host.
     bool Available() const;
+    // The first answer is in: whether there is a host that answers is
+    // known (hostChanged has been called once, or is about to be). Until
+    // then a watcher may be about to take the icons; it takes at most a
+    // watcher's deadline.
+    bool Settled() const;
     // The watcher owner's program name; empty when there is none.
     std::string HostProgram() const;
 

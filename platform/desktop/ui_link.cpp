@@ -92,6 +92,7 @@ struct UiLink::State {
         HWND window = 0;
     };
     std::array<Form, kFormCount> forms;
+    std::array<bool, kFormCount> busy{};
 
     std::map<std::uint32_t, int> boxes;  // message boxes under way: serial, style
     std::map<std::uint32_t, int> answers;
@@ -382,6 +383,18 @@ struct UiLink::State {
         return IsUiForm(form);
     }
 
+    // A form's event runs only when the form is loaded and none of its
+    // events is under way: the message box that Start shows runs the loop,
+    // and a second press that came meanwhile must not start the log twice,
+    // as a press behind a modal box never could.
+    template <class Event>
+    void Handle(FormId form, Event event) {
+        if (!actions || !forms[Index(form)].loaded || busy[Index(form)]) return;
+        busy[Index(form)] = true;
+        event();
+        busy[Index(form)] = false;
+    }
+
     void Dispatch(const UiMessage& m) {
         FormId form{};
         switch (m.type) {
@@ -426,19 +439,17 @@ struct UiLink::State {
                 helpOpen = false;
                 Follow();
                 return;
-            case UiType::FormStart:
-                if (actions && forms[Index(FormId::frmStart)].loaded) actions->Start(m.texts[0], m.texts[1]);
-                return;
+            case UiType::FormStart: Handle(FormId::frmStart, [&] { actions->Start(m.texts[0], m.texts[1]); }); return;
             case UiType::FormUpdate:
-                if (actions && forms[Index(FormId::frmConfig)].loaded) {
+                Handle(FormId::frmConfig, [&] {
                     ConfigSelection selection{};
                     std::copy(m.numbers.begin(), m.numbers.end(), selection.begin());
                     actions->Update(selection);
-                }
+                });
                 return;
             case UiType::FormClose:
                 if (!FormFrom(m.numbers[0], form)) break;
-                if (actions && forms[Index(form)].loaded) actions->Close(form);
+                Handle(form, [&] { actions->Close(form); });
                 return;
             case UiType::FormRaise:
                 if (!FormFrom(m.numbers[0], form)) break;

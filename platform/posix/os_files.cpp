@@ -144,6 +144,8 @@ bool ReplaceWholeFile(const std::string& path, std::string_view text) {
 
 int ProcessId() { return static_cast<int>(::getpid()); }
 
+std::string_view NativeLineEnd() { return "\n"; }
+
 void UseBinaryStdio() {}
 
 Arguments::Arguments(int argc, char** argv) : values_(argv, argv + argc) {

@@ -72,6 +72,40 @@ void FormWindow::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
+namespace {
+
+// The text with each line break as one space, and where the caret at
+// `caret` goes in it.
+QString OneLine(const QString& text, int& caret) {
+    QString out;
+    out.reserve(text.size());
+    int newCaret = caret;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            if (i < caret) --newCaret;  // the pair becomes one space
+            continue;
+        }
+        out += c == u'\r' || c == u'\n' ? QChar(u' ') : c;
+    }
+    caret = newCaret;
+    return out;
+}
+
+}  // namespace
+
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
+    // Every way in (a paste by key or menu, the selection's middle click, a
+    // drop, an input method) ends in a change of the text.
+    QObject::connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!text.contains(u'\r') && !text.contains(u'\n')) return;
+        int caret = cursorPosition();
+        const QString line = OneLine(text, caret);
+        setText(line);
+        setCursorPosition(caret);
+    });
+}
+
 void TextBox::focusInEvent(QFocusEvent* e) {
     QLineEdit::focusInEvent(e);
     const Qt::FocusReason reason = e->reason();

@@ -55,9 +55,11 @@ private:
 
 // A text box that runs onGotFocus whenever it receives the focus from
 // within its window (not when the window itself is reactivated).
+// It holds one line: a pasted or dropped text of several lines comes in
+// with each line break (CR LF, CR or LF) as a space.
 class TextBox final : public QLineEdit {
 public:
-    using QLineEdit::QLineEdit;
+    explicit TextBox(QWidget* parent);
     std::function<void()> onGotFocus;
 
 protected:

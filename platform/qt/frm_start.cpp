@@ -64,6 +64,9 @@ FrmStart::FrmStart(FormActions& actions)
     SetUpButton(cmdCancel_, kStartCmdCancel.name, kStartCmdCancel.caption, kStartCmdCancel.place, screen);
     SetUpButton(cmdStart_, kStartCmdStart.name, kStartCmdStart.caption, kStartCmdStart.place, screen);
 
+    // Each label names its box, for screen readers (at-spi) as for the eye.
+    lblFile_.setBuddy(&txtFile_);
+    lblMemo_.setBuddy(&txtMemo_);
     QWidget::setTabOrder(&txtFile_, &txtMemo_);
     QWidget::setTabOrder(&txtMemo_, &cmdCancel_);
     QWidget::setTabOrder(&cmdCancel_, &cmdStart_);

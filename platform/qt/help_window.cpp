@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTextBrowser>
 
+#include "platform/help_sections.h"
+
 namespace kelvo {
 
 namespace {
@@ -32,7 +34,7 @@ void HelpWindow::ShowContents(const std::string& path, const std::string& name) 
     QString html;
     QFile file(QString::fromStdString(path));
     if (!path.empty() && file.open(QIODevice::ReadOnly) && file.size() <= kMaxHelpBytes)
-        html = QString::fromUtf8(file.readAll());
+        html = QString::fromStdString(HelpForSystem(file.readAll().toStdString(), "linux"));
     if (html.isEmpty())
         browser_->setPlainText(MissingHelpNotice(QString::fromStdString(name)));
     else

@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/qt/form_window.h"
+#include "platform/qt/screen_metrics.h"
 #include "platform/types.h"
 
 namespace kelvo {
@@ -40,9 +42,16 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const QString& prompt, int style, co
     // desktop.
     QString text = prompt;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QChar(u'\r'), QChar(u'\n'));
-    auto made = std::make_unique<QMessageBox>(static_cast<QMessageBox::Icon>(look.icon), title, text);
+    // A title bar with a close box and nothing else: a box that could be
+    // minimised would leave the program waiting on something out of sight.
+    auto made = std::make_unique<QMessageBox>(
+        static_cast<QMessageBox::Icon>(look.icon), title, text, QMessageBox::NoButton, nullptr,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QMessageBox& box = *made;
     box.setWindowIcon(windowIcon);
+    // The dialogs' font, not the toolkit's own.
+    box.setFont(FormFont(FormScreenMetrics()));
+    PrepareFixedFrame(box, /*closeBox=*/true);
     // Plain text: the prompt is shown as it is, line breaks included.
     box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);

@@ -12,11 +12,11 @@ FrmStart::FrmStart(Engine& engine, ::HWND owner)
       engine_(engine) {
     // Created in tab order.
     AddControl(L"STATIC", kStartLblFile.caption, SS_CENTER | SS_CENTERIMAGE | WS_BORDER, kStartLblFile.place, -1);
-    AddControl(L"EDIT", kStartTxtFile.caption, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, kStartTxtFile.place,
-               kTxtFileId);
+    PasteAsOneLine(AddControl(L"EDIT", kStartTxtFile.caption, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL,
+                              kStartTxtFile.place, kTxtFileId));
     AddControl(L"STATIC", kStartLblMemo.caption, SS_CENTER | SS_CENTERIMAGE | WS_BORDER, kStartLblMemo.place, -1);
-    AddControl(L"EDIT", kStartTxtMemo.caption, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, kStartTxtMemo.place,
-               kTxtMemoId);
+    PasteAsOneLine(AddControl(L"EDIT", kStartTxtMemo.caption, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL,
+                              kStartTxtMemo.place, kTxtMemoId));
     AddControl(L"BUTTON", kStartCmdCancel.caption, WS_TABSTOP | BS_PUSHBUTTON, kStartCmdCancel.place, IDCANCEL);
     AddControl(L"BUTTON", kStartCmdStart.caption, WS_TABSTOP | BS_DEFPUSHBUTTON, kStartCmdStart.place, IDOK);
 }

@@ -1,9 +1,14 @@
 #include "platform/win32/help_viewer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/ascii.h"
+#include "platform/help_sections.h"
 #include "platform/win32/win32_form.h"
 #include "platform/win32/win32_text.h"
 
@@ -31,9 +36,79 @@ std::string MissingHelpNotice(std::string_view name) {
     return "ヘルプファイル " + std::string(name) + " が見つかりません。";
 }
 
+namespace {
+
+// Columns a text takes in a fixed-pitch Japanese font: two for a wide
+// character, one for ASCII and half-width katakana.
+std::size_t Columns(std::string_view utf8) {
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        bool narrow = length == 1;
+        if (length == 3 && i + 2 < utf8.size()) {
+            // U+FF61..U+FF9F, half-width katakana: EF BD A1..EF BE 9F.
+            const auto b1 = static_cast<unsigned char>(utf8[i + 1]);
+            const auto b2 = static_cast<unsigned char>(utf8[i + 2]);
+            narrow = lead == 0xEF && ((b1 == 0xBD && b2 >= 0xA1) || b1 == 0xBE);
+        }
+        columns += narrow ? 1 : 2;
+        i += length;
+    }
+    return columns;
+}
+
+// A table's rows as lines, each column as wide as its widest cell.
+void AppendTable(const std::vector<std::vector<std::string>>& rows, std::string& out) {
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows)
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (widths.size() <= c) widths.push_back(0);
+            widths[c] = std::max(widths[c], Columns(row[c]));
+        }
+    for (const auto& row : rows) {
+        std::string line = "  ";
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            line += row[c];
+            if (c + 1 < row.size()) line.append(widths[c] - Columns(row[c]) + 2, ' ');
+        }
+        out += line;
+        out += "\r\n";
+    }
+}
+
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// Fixed pitch, so that the tables' columns line up: a wide character is
+// two narrow ones wide in a Japanese fixed-pitch face.
+HFONT CreateHelpFont(const ScreenMetrics& screen) {
+    LOGFONTW font{};
+    const double pixelsPerInch = 1440.0 / (screen.twipsPerPixelY > 0 ? screen.twipsPerPixelY : 15);
+    font.lfHeight = -static_cast<LONG>(std::lround(10 * pixelsPerInch / 72.0));
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = SHIFTJIS_CHARSET;
+    font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    wcscpy_s(font.lfFaceName, L"MS Gothic");
+    return ::CreateFontIndirectW(&font);
+}
+
+}  // namespace
+
 std::string HelpHtmlToText(std::string_view html) {
     std::string out;
     bool skipping = false;  // inside <head>, <style> or <script>
+    bool verbatim = false;  // inside <pre>: line breaks and spaces as they are
+    bool inTable = false;
+    std::vector<std::vector<std::string>> rows;
+    std::string* cell = nullptr;  // where a table cell's text goes
+    auto sink = [&]() -> std::string* {
+        if (!inTable) return &out;
+        return cell;  // text between cells is dropped
+    };
     auto newline = [&out] {
         while (!out.empty() && out.back() == ' ')
             out.pop_back();
@@ -49,20 +124,45 @@ std::string HelpHtmlToText(std::string_view html) {
             const std::string name = LowerTagName(tag);
             if (name == "head" || name == "style" || name == "script") skipping = !closing;
             if (!skipping) {
-                if (name == "br" || name == "tr" || name == "li" || (closing && (name == "p" || name == "table")))
-                    newline();
-                if (name == "h1" || name == "h2" || name == "h3") {
-                    newline();
-                    if (!closing && name != "h3") out += "■ ";
+                if (name == "table") {
+                    if (closing) {
+                        AppendTable(rows, out);
+                        rows.clear();
+                        cell = nullptr;
+                    } else {
+                        newline();
+                    }
+                    inTable = !closing;
+                } else if (inTable) {
+                    if (name == "tr" && !closing) rows.emplace_back();
+                    if ((name == "td" || name == "th") && !rows.empty()) {
+                        if (closing) {
+                            *cell = Trimmed(*cell);
+                            cell = nullptr;
+                        } else {
+                            rows.back().emplace_back();
+                            cell = &rows.back().back();
+                        }
+                    }
+                } else {
+                    if (name == "pre") {
+                        verbatim = !closing;
+                        newline();
+                    }
+                    if (name == "br" || name == "li" || (closing && name == "p")) newline();
+                    if (name == "h1" || name == "h2" || name == "h3") {
+                        newline();
+                        if (!closing && name != "h3") out += "■ ";
+                    }
+                    if (name == "p" && !closing) newline();
+                    if (name == "li" && !closing) out += "・";
                 }
-                if (name == "p" && !closing) newline();
-                if ((name == "td" || name == "th") && !closing) out += '\t';
-                if (name == "li" && !closing) out += "・";
             }
             i = end + 1;
             continue;
         }
-        if (skipping) {
+        std::string* to = sink();
+        if (skipping || to == nullptr) {
             ++i;
             continue;
         }
@@ -72,19 +172,24 @@ std::string HelpHtmlToText(std::string_view html) {
             bool matched = false;
             for (const auto& [entity, text] : kEntities)
                 if (html.substr(i, entity.size()) == entity) {
-                    out += text;
+                    *to += text;
                     i += entity.size();
                     matched = true;
                     break;
                 }
             if (matched) continue;
         }
-        if (c == '\r' || c == '\n' || c == '\t') {
-            if (!out.empty() && out.back() != ' ' && out.back() != '\n') out += ' ';
+        if (verbatim && (c == '\r' || c == '\n')) {
+            if (c == '\n') newline();
             ++i;
             continue;
         }
-        out += c;
+        if (!verbatim && (c == '\r' || c == '\n' || c == '\t')) {
+            if (!to->empty() && to->back() != ' ' && to->back() != '\n') *to += ' ';
+            ++i;
+            continue;
+        }
+        *to += c;
         ++i;
     }
     // No runs of more than one empty line.
@@ -125,7 +230,7 @@ void HelpViewer::ShowContents(const std::string& path, std::string_view name, co
         std::ifstream in(path, std::ios::binary);
         std::ostringstream html;
         html << in.rdbuf();
-        text = HelpHtmlToText(html.str());
+        text = HelpHtmlToText(HelpForSystem(html.str(), "windows"));
     }
     if (!IsOpen()) {
         static const ATOM helpClass = [] {
@@ -148,7 +253,7 @@ void HelpViewer::ShowContents(const std::string& path, std::string_view name, co
         text_ = ::CreateWindowExW(0, L"EDIT", L"",
                                   WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0,
                                   0, width, height, window_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-        if (font_ == nullptr) font_ = CreateFormFont(screen, 10);
+        if (font_ == nullptr) font_ = CreateHelpFont(screen);
         ::SendMessageW(text_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
         RECT client{};
         ::GetClientRect(window_, &client);

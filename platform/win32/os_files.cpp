@@ -108,6 +108,8 @@ bool ReplaceWholeFile(const std::string& path, std::string_view text) {
 
 int ProcessId() { return ::_getpid(); }
 
+std::string_view NativeLineEnd() { return "\r\n"; }
+
 void UseBinaryStdio() {
     ::_setmode(::_fileno(stdin), _O_BINARY);
     ::_setmode(::_fileno(stdout), _O_BINARY);

@@ -1,6 +1,9 @@
 #include "platform/win32/win32_form.h"
 
+#include <commctrl.h>
+
 #include <cmath>
+#include <string>
 
 #include "platform/win32/win32_text.h"
 #include "tray/main_form_logic.h"
@@ -8,6 +11,43 @@
 namespace kelvo::win32 {
 
 const wchar_t* Win32Form::ClassName() { return L"KelvoForm"; }
+
+namespace {
+
+std::wstring ClipboardText(::HWND window) {
+    std::wstring text;
+    if (!::OpenClipboard(window)) return text;
+    if (::HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            text = chars;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+LRESULT CALLBACK OneLineEdit(::HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_PASTE) {
+        // A single-line edit control would cut the text at its first line
+        // break, or keep the breaks, depending on the system.
+        const std::wstring text = ClipboardText(edit);
+        std::wstring line;
+        line.reserve(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+            line += text[i] == L'\r' || text[i] == L'\n' ? L' ' : text[i];
+        }
+        ::SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(line.c_str()));
+        return 0;
+    }
+    if (message == WM_NCDESTROY) ::RemoveWindowSubclass(edit, OneLineEdit, 0);
+    return ::DefSubclassProc(edit, message, wParam, lParam);
+}
+
+}  // namespace
+
+void PasteAsOneLine(::HWND edit) { ::SetWindowSubclass(edit, OneLineEdit, 0, 0); }
 
 HFONT CreateFormFont(const ScreenMetrics& screen, int pointSize) {
     NONCLIENTMETRICSW metrics{};

@@ -65,6 +65,10 @@ private:
     HFONT font_ = nullptr;
 };
 
+// A single-line edit control that takes a pasted text of several lines
+// with each line break (CR LF, CR or LF) as a space.
+void PasteAsOneLine(::HWND edit);
+
 // The font of message boxes, scaled to the screen, for the forms' controls.
 HFONT CreateFormFont(const ScreenMetrics& screen, int pointSize = 9);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/os_files.h"
+#include "platform/win32/message_box.h"
 #include "platform/win32/win32_text.h"
 #include "tray/tray_icons.h"
 
@@ -114,7 +115,13 @@ Win32Platform::Win32Platform(CodePage ansi)
       exeDirectory_(FolderOf(ModulePath())),
       ansiMatches_((ansi == CodePage::Cp932) == (::GetACP() == 932) &&
                    (ansi == CodePage::Cp932 || ::GetACP() == CP_UTF8)),
-      settings_(SettingsDirectory(), errors, TellTheDebugger) {}
+      settings_(SettingsDirectory(), errors, TellTheDebugger) {
+    // A file refused as too big: the user is told in a box of its own, as
+    // there is no console to say it on.
+    settings_.TellRefusalBy([](const std::string& message) {
+        ::MessageBoxW(nullptr, Wide(message).c_str(), L"Kelvo", MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
+    });
+}
 
 Win32Platform::~Win32Platform() = default;
 
@@ -227,12 +234,23 @@ void Win32Platform::BringWindowToTop(kelvo::HWND window) {
     if (window != 0) ::BringWindowToTop(FromEngine(window));
 }
 
+::HWND Win32Platform::MessageBoxOwner() const {
+    // The form the user is in raised it; anything else is the main form's.
+    const ::HWND active = ::GetActiveWindow();
+    for (const Slot& slot : forms_)
+        if (slot.form && slot.form->Window() == active && ::IsWindowVisible(active)) return active;
+    const Win32Form* main = Form(FormId::frmKelvo);
+    return main != nullptr ? main->Window() : nullptr;
+}
+
 int Win32Platform::MsgBox(std::string_view prompt, int style, std::string_view title) {
-    // Modal for the whole program, as a toolkit message box is.
-    const UINT flags = static_cast<UINT>(style) | MB_TASKMODAL | MB_SETFOREGROUND;
-    if (AnsiMatches())
-        return ::MessageBoxA(nullptr, ToAnsi(prompt, ansiCodePage).c_str(), ToAnsi(title, ansiCodePage).c_str(), flags);
-    return ::MessageBoxW(nullptr, Wide(prompt).c_str(), Wide(title).c_str(), flags);
+    return ShowOwnedMessageBox(MessageBoxOwner(), [&](::HWND owner, UINT modal) {
+        const UINT flags = static_cast<UINT>(style) | modal;
+        if (AnsiMatches())
+            return ::MessageBoxA(owner, ToAnsi(prompt, ansiCodePage).c_str(), ToAnsi(title, ansiCodePage).c_str(),
+                                 flags);
+        return ::MessageBoxW(owner, Wide(prompt).c_str(), Wide(title).c_str(), flags);
+    });
 }
 
 void Win32Platform::LoadForm(FormId form) {

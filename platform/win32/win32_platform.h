@@ -93,6 +93,7 @@ private:
     // The system's ANSI calls read the engine's bytes as they are only when
     // both mean the same code page; otherwise the wide calls are used.
     bool AnsiMatches() const { return ansiMatches_; }
+    ::HWND MessageBoxOwner() const;
     void SendNotify(std::uint32_t message, const NOTIFYICONDATA& data);
 
     // The icons shown now, by uID: added again when the task bar comes back

@@ -20,6 +20,21 @@ std::string Log(const std::string& memo, const std::vector<std::string>& data, c
     return text;
 }
 
+// kelvo-replay's output of a trace, as its command writes it.
+std::string ReplayOutput(const std::string& trace) {
+    std::vector<TraceTick> ticks;
+    TraceError traceError;
+    EXPECT_TRUE(ParseTrace(trace, ticks, traceError)) << traceError.message;
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    RunReplay(ReplayOptions{}, ticks, out);
+    std::fclose(out);
+    std::string jsonLines(buffer, size);
+    std::free(buffer);
+    return jsonLines;
+}
+
 bool Read(const std::string& text, ChartData& data, ChartError& error, ChartReadOptions options = {}) {
     return ReadChartInput(text, "in.csv", options, data, error);
 }
@@ -163,6 +178,45 @@ TEST(ChartInputTest, RefusalsNameTheLine) {
          2,
          "tick 2 does not follow the tick before it"},
         {"replay record without a key", "{\"tick\":1,\"path\":\"none\"}\n", {}, 1, "no whole number \"acline\""},
+        // Each key as a parsed document would hold it: the last of two wins,
+        // a fraction is no whole number, the flags are five with the first
+        // three true or false.
+        {"tick given twice, the last a fraction",
+         "{\"tick\":1,\"acline\":0,\"percent\":5,\"remaining\":0,\"tick\":2.0,\"path\":\"none\",\"tip\":null,"
+         "\"flags\":[false,false,false,false,false]}\n",
+         {},
+         1,
+         "no whole number \"tick\""},
+        {"flags given twice, the last not an array",
+         "{\"tick\":1,\"acline\":0,\"percent\":5,\"remaining\":0,\"path\":\"none\",\"tip\":null,"
+         "\"flags\":[false,false,false,false,false],\"flags\":{}}\n",
+         {},
+         1,
+         "not a kelvo-replay record"},
+        {"a flag that is an array",
+         "{\"tick\":1,\"acline\":0,\"percent\":5,\"remaining\":0,\"path\":\"none\",\"tip\":null,"
+         "\"flags\":[false,[true],false,false,false]}\n",
+         {},
+         1,
+         "not a kelvo-replay record"},
+        {"six flags",
+         "{\"tick\":1,\"acline\":0,\"percent\":5,\"remaining\":0,\"path\":\"none\",\"tip\":null,"
+         "\"flags\":[false,false,false,false,false,[1,2]]}\n",
+         {},
+         1,
+         "not a kelvo-replay record"},
+        {"path not a string",
+         "{\"tick\":1,\"acline\":0,\"percent\":5,\"remaining\":0,\"path\":[\"none\"],\"tip\":null,"
+         "\"flags\":[false,false,false,false,false]}\n",
+         {},
+         1,
+         "not a kelvo-replay record"},
+        {"trailing text after the record",
+         "{\"tick\":1,\"acline\":0,\"percent\":5,\"remaining\":0,\"path\":\"none\",\"tip\":null,"
+         "\"flags\":[false,false,false,false,false]} x\n",
+         {},
+         1,
+         "not a JSON object"},
         // Endless input is refused at its first long line, whatever it is.
         {"long trace line", "100,0,85\n" + std::string(5000, '1') + "\n", {}, 2, "line longer than 4096 bytes"},
         {"long log line", Log("m", {"\"DC\",0,85,0", std::string(5000, ' ')}), {}, 4, "line longer than 4096 bytes"},
@@ -201,16 +255,7 @@ TEST(ChartInputTest, TraceAndItsReplayAgree) {
     EXPECT_EQ(fromTrace.kind, ChartInputKind::Trace);
     EXPECT_EQ(fromTrace.startClock, 86000);
 
-    std::vector<TraceTick> ticks;
-    TraceError traceError;
-    ASSERT_TRUE(ParseTrace(trace, ticks, traceError));
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&buffer, &size);
-    RunReplay(ReplayOptions{}, ticks, out);
-    std::fclose(out);
-    const std::string jsonLines(buffer, size);
-    std::free(buffer);
+    const std::string jsonLines = ReplayOutput(trace);
     ASSERT_TRUE(Read(jsonLines, fromReplay, error)) << error.line << ": " << error.message;
     EXPECT_EQ(fromReplay.kind, ChartInputKind::Replay);
 
@@ -234,6 +279,29 @@ TEST(ChartInputTest, TraceAndItsReplayAgree) {
     EXPECT_EQ(fromTrace.ac[0].to, 3001);
 }
 
+// Keys in any order, given twice (the last counts), nested values the
+// picture does not need: read as a parsed document would be.
+TEST(ChartInputTest, ReplayRecordsAsADocumentHoldsThem) {
+    const std::string text =
+        "{\"flags\":[true,true,true,{\"x\":[1]},\"y\"],\"tip\":{\"a\":null},\"remaining\":9,\"percent\":7,"
+        "\"acline\":1,\"path\":\"none\",\"tick\":5,\"notify\":[{\"tick\":99,\"flags\":[]}]}\n"
+        "{\"tick\":6,\"acline\":1,\"percent\":7,\"remaining\":9,\"path\":\"x\",\"path\":\"source\",\"tip\":1,"
+        "\"flags\":[1,2,3,4,5],\"flags\":[false,false,false,null,null],\"percent\":8}\n";
+    ChartData data;
+    ChartError error;
+    ASSERT_TRUE(Read(text, data, error)) << error.line << ": " << error.message;
+    EXPECT_EQ(data.kind, ChartInputKind::Replay);
+    ASSERT_EQ(data.level.size(), 2u);
+    EXPECT_EQ(data.level[0].seconds, 4);
+    EXPECT_EQ(data.level[1].percent, 8);
+    EXPECT_EQ(data.sourceChanges, (std::vector<double>{5}));
+    ASSERT_EQ(data.warnings.size(), 1u);  // all three latches set at once: the most urgent
+    EXPECT_EQ(data.warnings[0].minutes, 5);
+    ASSERT_EQ(data.ac.size(), 1u);
+    ASSERT_FALSE(data.estimate.empty());
+    EXPECT_EQ(data.estimate[0].remaining, 9);
+}
+
 // A trace's comment may be any length, as kelvo-replay reads it.
 TEST(ChartInputTest, TraceCommentsOfAnyLength) {
     ChartData data;
@@ -249,16 +317,7 @@ TEST(ChartInputTest, ReplayOutputSaysItsSpan) {
     std::string trace;
     for (int t = 0; t < 90000; t += 100)
         trace += std::to_string(t % 86400) + ",0,50\n";
-    std::vector<TraceTick> ticks;
-    TraceError traceError;
-    ASSERT_TRUE(ParseTrace(trace, ticks, traceError));
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = open_memstream(&buffer, &size);
-    RunReplay(ReplayOptions{}, ticks, out);
-    std::fclose(out);
-    const std::string jsonLines(buffer, size);
-    std::free(buffer);
+    const std::string jsonLines = ReplayOutput(trace);
     ChartData data;
     ChartError error;
     ASSERT_TRUE(Read(jsonLines, data, error)) << error.message;

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
@@ -28,9 +29,11 @@
 #include "platform/desktop/tray_area.h"
 #include "platform/desktop/tray_pictures.h"
 #include "platform/pictures.h"
+#include "platform/qt/form_window.h"
 #include "platform/qt/help_window.h"
 #include "platform/qt/menu_place.h"
 #include "platform/qt/message_box.h"
+#include "platform/qt/screen_metrics.h"
 #include "settings/settings.h"
 #include "tray/tray_icons.h"
 
@@ -343,6 +346,9 @@ private slots:
         for (const char* word : {"ログ開始", "ログ中止", "条件設定", "バージョン", "ヘルプ", "終了", "電池残量刻み",
                                  "サンプル数", "最終電池残量", "音声通知", "警告表示", "KELVO.LOG", "AC駆動中"})
             QVERIFY2(text.contains(QString::fromUtf8(word)), word);
+        // Where this system keeps things, and not where Windows does.
+        QVERIFY(text.contains(QStringLiteral("~/.config/kelvo.ini")));
+        QVERIFY(!text.contains(QStringLiteral("APPDATA")));
     }
 
     void missingHelpShowsANotice() {
@@ -440,6 +446,13 @@ private slots:
                 QVERIFY(box);
                 QCOMPARE(box->text(), QString::fromUtf8("ログを終了します\n二行目"));
                 QCOMPARE(box->buttons().size(), 2);
+                // The dialogs' font, and no minimise or maximise button.
+                const QFont dialogs = FormFont(FormScreenMetrics());
+                auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                QVERIFY(label);
+                QCOMPARE(label->font().family(), dialogs.family());
+                QCOMPARE(label->font().pixelSize(), dialogs.pixelSize());
+                QVERIFY(!(box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
                 for (QAbstractButton* b : box->buttons())
                     if ((answer == IDOK) == (b->text() == QStringLiteral("OK"))) b->click();
             });

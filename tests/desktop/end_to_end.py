@@ -87,7 +87,7 @@ class Screen:
 
     def __init__(self, env):
         ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=env, check=True,
-                             stdout=subprocess.PIPE).stdout
+                             stdout=subprocess.PIPE, timeout=60).stdout
         m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", ppm)
         if not m or m.group(3) != b"255":
             raise Failure("screenshot is not an 8-bit PPM")
@@ -161,8 +161,11 @@ class Desktop:
                 self.start_x()
 
     def run(self, *args):
-        return subprocess.run(list(args), env=self.env, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, text=True).stdout
+        try:
+            return subprocess.run(list(args), env=self.env, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True, timeout=60).stdout
+        except subprocess.TimeoutExpired:
+            raise Failure("%s gave no answer in 60 s" % " ".join(args))
 
     def windows(self):
         """(id, name, class, w, h, abs x, abs y) of every window."""

@@ -133,7 +133,7 @@ def main():
         note("Once trayer is there kelvo says: %s" % FOUND)
 
         trayer.terminate()
-        trayer.wait()
+        e2e.ended(trayer, "trayer after SIGTERM")
         trayer = start_trayer("trayer-2.log")
         in_order("trayer restarted")
         if said().count(WAITING) != 1:

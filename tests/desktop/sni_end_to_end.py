@@ -208,7 +208,8 @@ def main():
                 raise e2e.Failure("the stand-in watcher did not start")
             return w
 
-        def registrations(w, count=2, timeout=10):
+        def registrations(w, count=2, timeout=30):
+            # A bound for a start that never comes, generous for a loaded machine.
             found = []
             deadline = time.monotonic() + timeout
             try:

@@ -2,6 +2,7 @@
 // server with a null sink (so nothing is heard and no desktop is needed).
 #include "platform/linux/sound_player.h"
 #include "pulse_server.h"
+#include "warn/warning_table.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -115,12 +117,18 @@ using PrivateServer = testing::PulseServer;
 using testing::EnvVar;
 using testing::WriteTone;
 
-TEST(MadeSounds, AreFiveDistinctShortSounds) {
+// Every sound the tables name, made by the build's own tool.
+TEST(MadeSounds, AreDistinctShortSounds) {
     TempDir t;
     const std::string command = std::string(KELVO_MAKE_SOUNDS) + " " + t.path().string();
     ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<const char*> names;
+    for (const Warning& w : kWarnings)
+        names.push_back(w.sound);
+    for (const PowerSound& p : kPowerSounds)
+        names.push_back(p.sound);
     std::vector<sf_count_t> lengths;
-    for (const char* name : {"30MIN.WAV", "15MIN.WAV", "05MIN.WAV", "BATTERY.WAV", "ACPOWER.WAV"}) {
+    for (const char* name : names) {
         SCOPED_TRACE(name);
         SF_INFO info{};
         SNDFILE* f = sf_open((t.path() / name).c_str(), SFM_READ, &info);

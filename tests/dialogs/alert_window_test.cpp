@@ -43,12 +43,10 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("interval");
-        QTest::newRow("frm30min") << int(FormId::frm30min) << QString::fromUtf8("残量注意")
-                                  << QString::fromUtf8("残り３０分を切りました") << 3000;
-        QTest::newRow("frm15min") << int(FormId::frm15min) << QString::fromUtf8("残量警報")
-                                  << QString::fromUtf8("残り１５分を切りました") << 2000;
-        QTest::newRow("frm05min") << int(FormId::frm05min) << QString::fromUtf8("残量警告")
-                                  << QString::fromUtf8("残り５分を切りました") << 1000;
+        // Each window shows its warning's line of warn/warning_table.h.
+        for (const Warning& w : kWarnings)
+            QTest::newRow(FormName(w.form))
+                << int(w.form) << QString::fromUtf8(w.title) << QString::fromUtf8(w.buttonText) << w.raiseIntervalMs;
     }
     void eachWindowHasItsTitleButtonAndTimer() {
         QFETCH(int, form);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +98,44 @@ TEST(AlertPlacement, MeetsAtTheCentreByOuterSize) {
         EXPECT_DOUBLE_EQ(at.left, c.left);
         EXPECT_DOUBLE_EQ(at.top, c.top);
     }
+}
+
+// Two monitors side by side, the tray on the right-hand one: every window
+// opens on the monitor that holds the anchor (the icons, or the pointer at
+// the press), nearest one when the anchor lies outside all of them.
+TEST(MonitorForAnchor, TheMonitorThatHoldsTheAnchor) {
+    const PixelRect sideBySide[] = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    const PixelRect stacked[] = {{0, 0, 800, 600}, {0, 600, 800, 600}};
+    struct Case {
+        std::span<const PixelRect> monitors;
+        PixelPoint anchor;
+        std::size_t monitor;
+    } const cases[] = {
+        {sideBySide, {3190, 1010}, 1},  // icons at the far corner of the right-hand monitor
+        {sideBySide, {1919, 500}, 0},   // the last column of the left one
+        {sideBySide, {1920, 500}, 1},   // the first column of the right one
+        {sideBySide, {100, 100}, 0},   {sideBySide, {3300, 1050}, 1},  // a tray just off the edge
+        {sideBySide, {2500, 1050}, 1},                                 // below the shorter monitor: the nearest
+        {stacked, {400, 1199}, 1},     {stacked, {-5, 10}, 0},        {{}, {10, 10}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MonitorForAnchor(c.monitors, c.anchor), c.monitor) << c.anchor.x << "," << c.anchor.y;
+}
+
+TEST(MonitorForAnchor, WindowsCentreAndAlertsMeetOnThatMonitor) {
+    const ScreenMetrics right = MonitorScreen({1920, 0, 1280, 1024}, 15, 15);
+    EXPECT_DOUBLE_EQ(right.leftTwips, 1920 * 15);
+    EXPECT_DOUBLE_EQ(right.widthTwips, 1280 * 15);
+    const TwipsPoint centred = CentredOnScreen(right, 4335, 2925);
+    EXPECT_DOUBLE_EQ(centred.left, 1920 * 15 + (1280 * 15 - 4335) / 2.0);
+    EXPECT_DOUBLE_EQ(centred.top, (1024 * 15 - 2925) / 2.0);
+    // The alerts' corners at that monitor's centre: pixel 2560, 512.
+    const TwipsPoint a15 = AlertPlacement(FormId::frm15min, right, 2205, 1095);
+    EXPECT_DOUBLE_EQ(a15.left, 2560 * 15);
+    EXPECT_DOUBLE_EQ(a15.top + 1095, 512 * 15);
+    const TwipsPoint a05 = AlertPlacement(FormId::frm05min, right, 2205, 1095);
+    EXPECT_DOUBLE_EQ(a05.left + 2205, 2560 * 15);
+    EXPECT_DOUBLE_EQ(a05.top, 512 * 15);
 }
 
 TEST(AlertPlacement, LeavesTheLowerRightQuarterFreeAndNoWindowCoversAnother) {

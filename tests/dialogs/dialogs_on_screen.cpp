@@ -37,6 +37,7 @@
 #include "platform/qt/dialog_forms.h"
 #include "platform/qt/frm_config.h"
 #include "platform/qt/frm_start.h"
+#include "settings/settings_data.h"
 #include "warn/warnings.h"
 #include "x11_probe.h"
 
@@ -218,8 +219,14 @@ int main(int argc, char** argv) {
         Check(AsksForFrame(x, Wid(w), true), std::string(name) + " asks for a frame that moves and closes only");
         const std::vector<std::string> actions = x.AllowedActions(Wid(w));
         Check(Contains(actions, "_NET_WM_ACTION_CLOSE"), std::string(name) + " can be closed from its frame");
-        Check(!Contains(actions, "_NET_WM_ACTION_RESIZE") && !Contains(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ"),
-              std::string(name) + " cannot be resized or maximised");
+        std::string listed;
+        for (const std::string& a : actions)
+            listed += " " + a;
+        for (const std::string& a : x.WindowTypes(Wid(w)))
+            listed += " type " + a;
+        Check(!Contains(actions, "_NET_WM_ACTION_RESIZE") && !Contains(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ") &&
+                  !Contains(actions, "_NET_WM_ACTION_MAXIMIZE_VERT") && !Contains(actions, "_NET_WM_ACTION_MINIMIZE"),
+              std::string(name) + " cannot be resized, maximised or minimised:" + listed);
         CheckGlyphs(windows[i]->cmdOK().text(), windows[i]->cmdOK().font(), std::string(name) + " cmdOK");
         CheckGlyphs(w.windowTitle(), w.font(), std::string(name) + " title");
     }
@@ -326,7 +333,7 @@ int main(int argc, char** argv) {
     Shot(out + QStringLiteral("/settings-dialog.png"), Around({co}, 24));
     // Each row of options lies inside its frame: below the frame's top
     // line, as the style draws it in the font in use.
-    for (std::size_t g = 0; g < 5; ++g) {
+    for (std::size_t g = 0; g < kSettingCount; ++g) {
         QGroupBox& frame = config->Frame(g);
         QStyleOptionGroupBox option;
         option.initFrom(&frame);
@@ -345,14 +352,14 @@ int main(int argc, char** argv) {
     // Real Tab presses stop at the selected option of each group.
     {
         QStringList seen;
-        for (int i = 0; i < 7; ++i) {
+        for (std::size_t i = 0; i < kSettingCount + 2; ++i) {
             QWidget* before = QApplication::focusWidget();
             Keys({QStringLiteral("Tab")});
             WaitFor([&] { return QApplication::focusWidget() != before; });
             seen << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
         }
         QStringList selected{QStringLiteral("cmdClose")};
-        for (std::size_t g = 0; g < 5; ++g)
+        for (std::size_t g = 0; g < kSettingCount; ++g)
             for (QRadioButton* r : config->Frame(g).findChildren<QRadioButton*>())
                 if (r->isChecked()) selected << r->objectName();
         selected << QStringLiteral("cmdUpdate");

@@ -33,7 +33,7 @@ void FormHost::UnloadForm(FormId form) {
     if (!Form(form)) alerts.Unloaded(*this, form);
 }
 
-ScreenMetrics FormHost::Screen() { return realScreen ? PrimaryScreenMetrics() : screen; }
+ScreenMetrics FormHost::Screen() { return realScreen ? FormScreenMetrics() : screen; }
 
 DialogProgram::DialogProgram() {
     RegisterDialogForms(actions,

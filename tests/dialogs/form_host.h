@@ -27,7 +27,8 @@ public:
     // How often each form's Load ran.
     int Loads(FormId form) const { return forms.Loads(form); }
 
-    // Screen(): the desktop's own primary screen instead of `screen`.
+    // Screen(): the desktop's own screen for the forms (the monitor of the
+    // anchor, else the primary one) instead of `screen`.
     bool realScreen = false;
 
     // Deletes the forms unloaded so far (the event loop would, later).

@@ -266,6 +266,17 @@ private slots:
         QCOMPARE(p.host.messageBoxes[0].title, std::string("Kelvo"));
         QCOMPARE(Checked(d, 0), QStringLiteral("optStep3"));
         QCOMPARE(p.host.errors.Number, 0);
+        // Nothing of it is in force: the monitor keeps the values it had, and
+        // Back leaves them so.
+        QCOMPARE(p.engine.state.Step, std::int16_t(1));
+        QTest::mouseClick(OptionNamed(d, "optCount3"), Qt::LeftButton);
+        QTest::keyClick(OptionNamed(d, "optCount3"), Qt::Key_Return);
+        QCOMPARE(p.engine.state.Count, std::int16_t(7));
+        QCOMPARE(Checked(d, 1), QStringLiteral("optCount3"));
+        QTest::keyClick(&d.cmdUpdate(), Qt::Key_Escape);
+        QVERIFY(!p.host.IsFormLoaded(FormId::frmConfig));
+        QCOMPARE(p.engine.state.Step, std::int16_t(1));
+        QCOMPARE(p.engine.state.Count, std::int16_t(7));
     }
 
     void updateWithNothingStoredWritesTheAbsentValues() {
@@ -354,16 +365,16 @@ private slots:
         p.host.ShowForm(FormId::frmConfig, 0);
         QWidget& w = Dialog(p).Window();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        auto tabs = [&] {
-            QStringList seen;
-            for (int i = 0; i < 7; ++i) {
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-                seen << QApplication::focusWidget()->objectName();
-            }
-            return seen;
-        };
-        QCOMPARE(tabs(), (QStringList{"cmdClose", "optStep3", "optCount5", "optReserve10", "optTalkOn", "optWindowOff",
-                                      "cmdUpdate"}));
+        QStringList seen;
+        for (std::size_t i = 0; i < kSettingCount + 2; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(seen.mid(0, 5), (QStringList{"cmdClose", "optStep3", "optCount5", "optReserve10", "optTalkOn"}));
+        QStringList selected{QStringLiteral("cmdClose")};
+        for (std::size_t g = 0; g < kSettingCount; ++g)
+            selected << Checked(Dialog(p), g);
+        QCOMPARE(seen, selected << QStringLiteral("cmdUpdate"));
         // Right arrow in the step group selects 5%; Tab then stops there.
         QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);

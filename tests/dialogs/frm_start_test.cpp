@@ -1,5 +1,8 @@
 // frmStart and the two log menu items under Qt's offscreen platform, hosted
 // by a recording platform that answers the message boxes.
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -259,6 +262,48 @@ private slots:
         QCOMPARE(p.engine.state.LogActive, kTrue);
         QCOMPARE(p.engine.state.LogFile, Utf8(path));
         QCOMPARE(p.engine.state.LogMemo, std::string("テスト, \"1\""));
+    }
+
+    // The two boxes carry their labels' names for assistive technology.
+    void boxesAreNamedByTheirLabels() {
+        DialogProgram p;
+        LogStartCommand(p.engine);
+        FrmStart& d = Dialog(p);
+        struct Row {
+            QWidget* box;
+            QLabel* label;
+            const char* name;
+        } const rows[] = {{&d.txtFile(), &d.lblFile(), "ﾛｸﾞﾌｧｲﾙ"}, {&d.txtMemo(), &d.lblMemo(), "計測ﾒﾓ"}};
+        for (const Row& r : rows) {
+            QAccessibleInterface* box = QAccessible::queryAccessibleInterface(r.box);
+            QVERIFY(box);
+            QCOMPARE(box->text(QAccessible::Name), QString::fromUtf8(r.name));
+            const auto labelled = box->relations(QAccessible::Label);
+            QCOMPARE(labelled.size(), 1);
+            QCOMPARE(labelled[0].first->object(), static_cast<QObject*>(r.label));
+        }
+    }
+
+    // A memo of several lines pasted from the clipboard: the box holds one
+    // line, each break a space, and the log's settings line stays one line.
+    void pastedLinesBecomeOneLine() {
+        DialogProgram p;
+        Prepare(p);
+        LogStartCommand(p.engine);
+        FrmStart& d = Dialog(p);
+        const QString path = LogPath("paste.log");
+        QFile::remove(path);
+        d.txtFile().setText(path);
+        QApplication::clipboard()->setText(QStringLiteral("line1\r\nline2\nline3"));
+        d.txtMemo().setFocus();
+        QTest::keyClick(&d.txtMemo(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&d.txtMemo(), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClicks(&d.txtMemo(), QStringLiteral("!"));
+        QCOMPARE(d.txtMemo().text(), QStringLiteral("line1 line2 line3!"));
+        QTest::keyClick(&d.txtMemo(), Qt::Key_Return);
+        const QStringList lines = FileLines(path);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("\"line1 line2 line3!\",1,7,0"));
     }
 
     // A folder that does not exist, or no name at all: the failure message,

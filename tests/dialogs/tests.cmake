@@ -15,6 +15,14 @@ foreach(name alert_window frm_start frm_config)
   set_tests_properties(dialogs_${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endforeach()
 
+# Two monitors side by side, the icons on the right-hand one.
+add_executable(kelvo_two_monitors_tests ${dialogs_tests_dir}/two_monitors_test.cpp)
+target_link_libraries(kelvo_two_monitors_tests PRIVATE kelvo_dialogs_test_host)
+set_target_properties(kelvo_two_monitors_tests PROPERTIES AUTOMOC ON)
+add_test(NAME dialogs_two_monitors COMMAND kelvo_two_monitors_tests)
+set_tests_properties(dialogs_two_monitors PROPERTIES ENVIRONMENT
+                     "QT_QPA_PLATFORM=offscreen:configfile=${dialogs_tests_dir}/two-monitors.json")
+
 # The dialogs through the main form's menu, on the desktop platform.
 add_executable(kelvo_menu_dialogs_tests ${dialogs_tests_dir}/menu_dialogs_test.cpp)
 target_link_libraries(kelvo_menu_dialogs_tests PRIVATE kelvo_dialogs kelvo_desktop Qt6::Test)
@@ -33,3 +41,4 @@ add_test(NAME dialogs_on_screen
                  ${CMAKE_CURRENT_BINARY_DIR}/dialog-screens)
 set_tests_properties(dialogs_on_screen PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
                      ENVIRONMENT "LSAN_OPTIONS=suppressions=${dialogs_tests_dir}/lsan.supp")
+

@@ -73,6 +73,10 @@ std::vector<std::string> X11Probe::AtomList(unsigned long window, const char* pr
 
 std::vector<std::string> X11Probe::States(unsigned long window) const { return AtomList(window, "_NET_WM_STATE"); }
 
+std::vector<std::string> X11Probe::WindowTypes(unsigned long window) const {
+    return AtomList(window, "_NET_WM_WINDOW_TYPE");
+}
+
 std::vector<std::string> X11Probe::AllowedActions(unsigned long window) const {
     return AtomList(window, "_NET_WM_ALLOWED_ACTIONS");
 }

@@ -28,6 +28,7 @@ public:
     // Atom names of _NET_WM_STATE and of _NET_WM_ALLOWED_ACTIONS.
     std::vector<std::string> States(unsigned long window) const;
     std::vector<std::string> AllowedActions(unsigned long window) const;
+    std::vector<std::string> WindowTypes(unsigned long window) const;
     // The window with its frame: the top-level ancestor the window manager
     // put around it, in root coordinates.
     ScreenRect Outer(unsigned long window) const;

@@ -17,6 +17,7 @@
 #include "core/status_text.h"
 #include "engine_fixture.h"
 #include "isolation.h"
+#include "platform/ini_store.h"
 #include "settings/settings.h"
 
 namespace kelvo {
@@ -149,7 +150,7 @@ TEST_F(SettingsFaultTest, BinaryFile) {
 }
 
 TEST_F(SettingsFaultTest, HugeFileIsNeitherReadNorOverwritten) {
-    Store("[BATTERY]\nStep=3\n" + std::string(2 << 20, ';') + "\n");
+    Store("[BATTERY]\nStep=3\n" + std::string(IniStore::kMaxFileBytes, ';') + "\n");
     const auto size = fs::file_size(File());
     EXPECT_EQ(Started(), kAbsent);
     ExpectMonitorRuns();

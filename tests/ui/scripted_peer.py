@@ -7,6 +7,8 @@ Modes:
   start-dialog  greets; answers every open with a window id; a frmStart it
                 is shown gets Start pressed with the texts in $PEER_FILE and
                 "memo"; message boxes are answered OK; pings are answered.
+  start-twice   the same, but Start is pressed twice and then Cancel, all
+                before the resident has answered anything.
   garbage       sends three bytes, then waits.
   old-version   says hello with version 99, then waits.
   silent        says nothing at all and waits.
@@ -18,7 +20,7 @@ import struct
 import sys
 import time
 
-HELLO, PONG, FORM_MADE, ANSWER, FORM_START = 1, 2, 3, 4, 10
+HELLO, PONG, FORM_MADE, ANSWER, FORM_START, FORM_CLOSE = 1, 2, 3, 4, 10, 12
 PING, OPEN_FORM, MESSAGE_BOX, LEAVE = 32, 33, 36, 45
 FRM_START = 4
 SHAPES = {32: (0, 0), 33: (7, 2), 34: (1, 0), 35: (1, 0), 36: (1, 2), 37: (0, 2), 38: (0, 0), 39: (5, 0),
@@ -59,7 +61,7 @@ def main():
     elif mode == "mistyped":
         s.send(frame(HELLO, 0, [1]))
         s.send(frame(PING, 5))
-    if mode != "start-dialog":
+    if mode not in ("start-dialog", "start-twice"):
         time.sleep(60)
         return
     s.send(frame(HELLO, 0, [1]))
@@ -73,7 +75,10 @@ def main():
         elif kind == OPEN_FORM:
             s.send(frame(FORM_MADE, serial, [numbers[0], 0x4000 + numbers[0]]))
             if numbers[0] == FRM_START:
-                s.send(frame(FORM_START, 0, [], [os.environ["PEER_FILE"], "memo"]))
+                for _ in range(2 if mode == "start-twice" else 1):
+                    s.send(frame(FORM_START, 0, [], [os.environ["PEER_FILE"], "memo"]))
+                if mode == "start-twice":
+                    s.send(frame(FORM_CLOSE, 0, [FRM_START]))
         elif kind == MESSAGE_BOX:
             s.send(frame(ANSWER, serial, [1]))
         elif kind == LEAVE:

@@ -5,6 +5,7 @@ set(ui_tests_dir ${CMAKE_CURRENT_LIST_DIR})
 
 add_executable(kelvo_ui_protocol_tests ${ui_tests_dir}/ui_protocol_test.cpp)
 target_link_libraries(kelvo_ui_protocol_tests PRIVATE kelvo_ui_protocol GTest::gtest_main)
+target_compile_definitions(kelvo_ui_protocol_tests PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(kelvo_ui_protocol_tests DISCOVERY_TIMEOUT 30)
 
 add_executable(kelvo_ui_link_tests ${ui_tests_dir}/ui_link_test.cpp)
@@ -25,3 +26,10 @@ add_test(NAME ui_on_screen
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/dialogs/on_screen.sh $<TARGET_FILE:kelvo_ui_on_screen_tests>
                  ${CMAKE_CURRENT_BINARY_DIR}/ui-screens)
 set_tests_properties(ui_on_screen PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+
+# The real resident's windows with kelvo-ui killed under them.
+add_test(NAME ui_resident_windows
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${ui_tests_dir}/resident_windows_e2e.py
+                 --kelvo $<TARGET_FILE:kelvo-resident>
+                 --report ${CMAKE_CURRENT_BINARY_DIR}/ui_resident_windows.md)
+set_tests_properties(ui_resident_windows PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)

@@ -196,29 +196,33 @@ TEST(UiLink, AProcessThatStopsAnsweringIsKilledAndTheBoxReturns) {
 
 // What a form does runs in the resident with the engine: Start typed in
 // the stand-in's frmStart starts the log, its message box is answered
-// there, and the dialog is unloaded.
+// there, and the dialog is unloaded. Presses that come while the box is
+// open are not taken: the log starts once.
 TEST(UiLink, AFormsActionsRunInTheResident) {
-    const std::filesystem::path log =
-        std::filesystem::temp_directory_path() / ("kelvo-link-" + std::to_string(::getpid()) + ".log");
-    ::setenv("PEER_FILE", log.c_str(), 1);
-    TestResident r(Peer("start-dialog"));
-    r.platform.SetPower(0, 85);
-    r.platform.SetClock(3000.0f);
-    Tick(r.engine);
-    r.platform.ClearRecords();
-    LogStartCommand(r.engine);
-    ASSERT_TRUE(
-        r.RunUntil([&] { return r.engine.state.LogActive == kTrue && !r.platform.IsFormLoaded(FormId::frmStart); }));
-    EXPECT_EQ(r.engine.state.LogFile, log.string());
-    EXPECT_EQ(r.engine.state.LogMemo, "memo");
-    EXPECT_EQ(r.platform.calls,
-              (std::vector<std::string>{"show frmStart", "msgbox ログを開始しました 64 -> 1", "unload frmStart"}));
-    std::ifstream in(log);
-    int lines = 0;
-    for (std::string line; std::getline(in, line);)
-        ++lines;
-    EXPECT_EQ(lines, 3);
-    std::filesystem::remove(log);
+    for (const char* mode : {"start-dialog", "start-twice"}) {
+        SCOPED_TRACE(mode);
+        const std::filesystem::path log =
+            std::filesystem::temp_directory_path() / ("kelvo-link-" + std::to_string(::getpid()) + ".log");
+        ::setenv("PEER_FILE", log.c_str(), 1);
+        TestResident r(Peer(mode));
+        r.platform.SetPower(0, 85);
+        r.platform.SetClock(3000.0f);
+        Tick(r.engine);
+        r.platform.ClearRecords();
+        LogStartCommand(r.engine);
+        ASSERT_TRUE(r.RunUntil(
+            [&] { return r.engine.state.LogActive == kTrue && !r.platform.IsFormLoaded(FormId::frmStart); }));
+        EXPECT_EQ(r.engine.state.LogFile, log.string());
+        EXPECT_EQ(r.engine.state.LogMemo, "memo");
+        EXPECT_EQ(r.platform.calls,
+                  (std::vector<std::string>{"show frmStart", "msgbox ログを開始しました 64 -> 1", "unload frmStart"}));
+        std::ifstream in(log);
+        int lines = 0;
+        for (std::string line; std::getline(in, line);)
+            ++lines;
+        EXPECT_EQ(lines, 3);
+        std::filesystem::remove(log);
+    }
 }
 
 // A stand-in that talks nonsense, or nothing, is dropped: the box returns

@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -169,4 +172,20 @@ TEST(UiProtocol, APeerThatDoesNotReadFillsUpAndSendingDoesNotWait) {
     for (int i = 0; i < 100000 && last == SendResult::Sent; ++i)
         last = SendFrame(s.fd[0], m);
     EXPECT_EQ(last, SendResult::Full);
+}
+
+// docs/ui-protocol.md names every message with its number, and nothing else.
+TEST(UiProtocol, TheDocumentNamesEveryMessageAsTheCodeHasIt) {
+    std::ifstream in(std::string(KELVO_SOURCE_DIR) + "/docs/ui-protocol.md");
+    ASSERT_TRUE(in);
+    const std::regex row(R"(^\| (\d+) \| `(\w+)` \|)");
+    std::map<int, std::string> documented;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, row)) documented[std::stoi(m[1])] = m[2];
+    }
+    std::map<int, std::string> coded;
+    for (int t = 0; t < 1 << 16; ++t)
+        if (ShapeOf(static_cast<UiType>(t))) coded[t] = UiTypeName(static_cast<UiType>(t));
+    EXPECT_EQ(documented, coded);
 }

@@ -3,7 +3,10 @@
 // file calls' Windows side and the code page.
 #include <gtest/gtest.h>
 
+#include "platform/help_sections.h"
+
 #include "platform/codepage.h"
+#include "platform/ini_store.h"
 #include "platform/os_files.h"
 #include "platform/win32/help_viewer.h"
 #include "platform/win32/icon_cache.h"
@@ -114,8 +117,25 @@ TEST(Win32Help, TheHelpDocumentAsText) {
     EXPECT_EQ(text.find('<'), std::string::npos);
     EXPECT_EQ(text.find("&amp;"), std::string::npos);
     EXPECT_EQ(text.find("\r\n\r\n\r\n"), std::string::npos);
-    EXPECT_EQ(HelpHtmlToText("<p>a &lt;b&gt; &amp; c</p><table><tr><td>1</td><td>2</td></tr></table>"),
-              "a <b> & c\r\n\r\n\t1\t2\r\n");
+    // Windows' own places, not the Linux ones.
+    const std::string windows = HelpHtmlToText(HelpForSystem(html.str(), "windows"));
+    EXPECT_NE(windows.find("%APPDATA%\\Kelvo\\kelvo.ini"), std::string::npos);
+    EXPECT_EQ(windows.find("~/.config"), std::string::npos);
+    EXPECT_EQ(windows.find("/usr/share"), std::string::npos);
+    // The example log keeps its lines.
+    EXPECT_NE(windows.find("\r\n\"電源\",\"通算時間\",\"充電量\",\"放電率\"\r\n\"DC\",0,85,0\r\n"), std::string::npos);
+    // Table columns padded to the widest cell, a wide character two columns.
+    EXPECT_EQ(HelpHtmlToText("<p>a &lt;b&gt; &amp; c</p>\n<table>\n<tr><th>残量</th><th>x</th></tr>\n"
+                             "<tr><td>10% 未満</td><td>空</td></tr>\n<tr><td>ﾛｸﾞ</td><td>y</td></tr>\n</table>"),
+              "a <b> & c\r\n\r\n  残量      x\r\n  10% 未満  空\r\n  ﾛｸﾞ       y\r\n");
+    EXPECT_EQ(HelpHtmlToText("<pre>\"a\",1\n\"b\",2</pre>"), "\"a\",1\r\n\"b\",2\r\n");
+}
+
+TEST(Win32Help, EachSystemKeepsItsOwnBlocks) {
+    const char* html =
+        "<p>all</p>\n<div class=\"linux\">\n<p>L</p>\n</div>\n<div class=\"windows\">\n<p>W</p>\n</div>\n";
+    EXPECT_EQ(HelpForSystem(html, "windows"), "<p>all</p>\n<div class=\"windows\">\n<p>W</p>\n</div>\n");
+    EXPECT_EQ(HelpForSystem(html, "linux"), "<p>all</p>\n<div class=\"linux\">\n<p>L</p>\n</div>\n");
 }
 
 TEST(Win32Handles, WindowHandlesSurviveTheEnginesThirtyTwoBits) {
@@ -130,6 +150,19 @@ TEST(Win32Handles, WindowHandlesSurviveTheEnginesThirtyTwoBits) {
     EXPECT_EQ(FromEngine(ToEngine(window)), window);
     EXPECT_EQ(FromEngine(0), nullptr);
     ::DestroyWindow(window);
+}
+
+// kelvo.ini as Notepad and the other Windows tools write it: a new file
+// gets CR LF, and a file with LF line ends keeps them.
+TEST(Win32Files, ANewSettingsFileHasWindowsLineEnds) {
+    TempDir dir;
+    const IniStore store(std::filesystem::path(dir.path).make_preferred().string());
+    const IniEntry entries[] = {{"Step", "1"}, {"Count", "7"}};
+    ASSERT_TRUE(store.Write("kelvo", "BATTERY", entries));
+    EXPECT_EQ(kelvo::testing::ReadFile(store.PathFor("kelvo")), "[BATTERY]\r\nStep=1\r\nCount=7\r\n");
+    { std::ofstream(store.PathFor("unix"), std::ios::binary) << "[BATTERY]\nStep=3\n"; }
+    ASSERT_TRUE(store.Write("unix", "BATTERY", entries));
+    EXPECT_EQ(kelvo::testing::ReadFile(store.PathFor("unix")), "[BATTERY]\nStep=1\nCount=7\n");
 }
 
 TEST(Win32Files, BackslashesDrivesAndReplacingRenames) {

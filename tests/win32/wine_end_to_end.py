@@ -106,6 +106,19 @@ def find_picture(shot, art, area):
     return None
 
 
+def hold_clipboard(env, text):
+    """An X client that owns the CLIPBOARD selection with this text until it
+    is ended, as an editor the text was copied from would."""
+    holder = ("import sys, tkinter\n"
+              "root = tkinter.Tk()\nroot.withdraw()\n"
+              "root.clipboard_clear()\nroot.clipboard_append(sys.argv[1])\nroot.update()\n"
+              "print('held', flush=True)\nroot.mainloop()\n")
+    p = subprocess.Popen([sys.executable, "-c", holder, text], env=env, stdout=subprocess.PIPE)
+    if p.stdout.readline().strip() != b"held":
+        raise Failure("no clipboard holder")
+    return p
+
+
 def processes_named(name):
     """Pids of the processes whose command line names this run's program."""
     found = []
@@ -201,9 +214,12 @@ def main():
         def xdo(*args):
             subprocess.run(["xdotool"] + [str(a) for a in args], env=env, check=True)
 
-        def focused(*titles):
+        def focused(*titles, give=False):
             """Waits until wine has given the X keyboard focus to this window:
-            with no window manager, keys pressed before that are lost."""
+            with no window manager, keys pressed before that are lost. With
+            give, a window that has come up without it is given it (wine
+            now and then leaves the X focus where a window of another X
+            client had it); never where the check is the focus itself."""
             seen = [""]
 
             def check():
@@ -214,7 +230,16 @@ def main():
             try:
                 wait_for("the keyboard at %s" % (titles,), check, timeout=5, step=0.2)
             except Failure:
-                raise Failure("the keyboard stays at %r, not at %s" % (seen[0], titles))
+                shown = [w for t in titles for w in subprocess.run(
+                    ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % t], env=env, stdout=subprocess.PIPE,
+                    stderr=subprocess.DEVNULL, text=True).stdout.split()]
+                if not give or not shown:
+                    raise Failure("the keyboard stays at %r, not at %s" % (seen[0], titles))
+                xdo("windowfocus", shown[0])
+                try:
+                    wait_for("the keyboard at %s" % (titles,), check, timeout=5, step=0.2)
+                except Failure:
+                    raise Failure("the keyboard stays at %r, not at %s" % (seen[0], titles))
             # Wine takes the X focus event in a moment more.
             time.sleep(0.5)
 
@@ -282,6 +307,19 @@ def main():
             raise Failure("a right press on the time icon opened something")
         note("Right press on the time icon: nothing opens.")
 
+        def visible_windows():
+            ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+            return [subprocess.run(["xdotool", "getwindowname", i], env=env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True).stdout.strip() for i in ids]
+
+        def close_menu():
+            # A press outside closes it (the keyboard may be elsewhere).
+            xdo("mousemove", 200, 200, "click", 1)
+            wait_for("the menu to close", lambda: not menu_open(), timeout=5, step=0.2)
+            # The tray takes the next press once the menu's loop has ended.
+            time.sleep(1.0)
+
         def open_menu():
             xdo("mousemove", centre[0], centre[1], "click", 1)
             return wait_for("the menu", menu_open, timeout=5, step=0.2)
@@ -303,6 +341,12 @@ def main():
             xdo("mousemove", left + 30, y)
             time.sleep(0.3)
             xdo("click", 1)
+            # Under a loaded machine wine now and then drops the press: the
+            # menu is still open, and the item is pressed again.
+            try:
+                wait_for("the menu to close", lambda: not menu_open(), timeout=2, step=0.2)
+            except Failure:
+                xdo("click", 1)
 
         s = open_menu()
         note("Left press on the time icon opens the menu.")
@@ -355,6 +399,26 @@ def main():
         wait_for("the alert window to close", lambda: not alert_at_centre(shot()), timeout=5)
         note("Enter presses its button and it closes.")
 
+        # On AC power: the AC picture, and the level picture follows the
+        # percent with the next change of the tip.
+        write_battery(power, True, 28)
+        icons("img20_5", "imgACLine")
+        note("AC plugged in at 28 %: the tray shows img20_5 and imgACLine pixel for pixel.")
+
+        # On AC power no warning opens its window while these run; one that
+        # came with the estimate's later changes is closed first.
+        for _ in range(3):
+            alerts = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^残量"], env=env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+            if not alerts:
+                break
+            title = subprocess.run(["xdotool", "getwindowname", alerts[0]], env=env, stdout=subprocess.PIPE,
+                                   text=True).stdout.strip()
+            xdo("windowfocus", alerts[0])
+            focused(title)
+            xdo("key", "Return")
+            time.sleep(1.0)
+
         # frmConfig: Alt+S into the step group, Right to 3 %, Enter saves.
         xdo("mousemove", 200, 200)
         time.sleep(0.5)
@@ -385,11 +449,91 @@ def main():
         note("条件設定, Alt+S, Right, Enter: %s.ini holds Step=3 and the other four keys, the key that "
              "was there kept in its place." % name)
 
-        # On AC power: the AC picture, and the level picture follows the
-        # percent with the next change of the tip.
-        write_battery(power, True, 28)
-        icons("img20_5", "imgACLine")
-        note("AC plugged in at 28 %: the tray shows img20_5 and imgACLine pixel for pixel.")
+        # A second start in the same session says so and exits; the tray
+        # keeps one pair of icons.
+        second = subprocess.Popen([opts.wine_run, name + ".exe"], env=env, cwd=app, stdout=log,
+                                  stderr=subprocess.STDOUT)
+        procs.append(second)
+        # Its box is a window of its own on the X display, outside wine's
+        # desktop, and with no window manager it gets the keyboard only
+        # when given it.
+        def second_box():
+            return second.poll() is not None or subprocess.run(
+                ["xdotool", "search", "--onlyvisible", "--name", "^Kelvo$"], env=env, stdout=subprocess.PIPE,
+                stderr=subprocess.DEVNULL, text=True).stdout.split()
+        box = wait_for("the second start's message box", second_box, timeout=30, step=0.25)
+        # Under a loaded machine wine has now and then ended the box before
+        # it could be seen; the refusal itself is the exit status.
+        seen = box is not True
+        if seen:
+            xdo("windowfocus", box[0])
+            focused("Kelvo")
+            xdo("key", "Return")
+        try:
+            status = second.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure("a second start is still running")
+        if status != 1:
+            raise Failure("a second start ended with %s, not 1" % status)
+        note("A second start exits (1)%s." % (", after saying so in a message box" if seen else
+                                                " (its message box was not seen)"))
+
+        # A double click: the first press opens the menu above the pointer,
+        # the second chooses nothing (under wine it lands on the task bar,
+        # which closes the menu).
+        xdo("mousemove", centre[0], centre[1], "click", "--repeat", 2, "--delay", 120, 1)
+        time.sleep(2.0)
+        opened = [n for n in visible_windows() if n in ("Kelvo", "Kelvo・ﾛｸﾞ", "Kelvo設定", "Kelvo ヘルプ")]
+        if not processes_named(name) or opened:
+            raise Failure("a double click on the time icon chose an item of the menu (%s)" %
+                          (opened or "the program ended"))
+        if menu_open():
+            close_menu()
+        note("Double click on the time icon: nothing is chosen, the program runs on.")
+
+        # The log again: ログ中止 (OK), then ログ開始 with a name in a folder
+        # that does not exist, then the right name and a memo of three lines
+        # pasted from the clipboard (Tab selects the memo, Ctrl+V replaces it).
+        xdo("mousemove", 200, 200)
+        time.sleep(1.0)
+        rest = shot()
+        open_menu()
+        choose(1)
+        focused("Kelvo", give=True)
+        xdo("key", "Return")
+        time.sleep(1.0)
+        open_menu()
+        choose(0)
+        focused("Kelvo・ﾛｸﾞ", give=True)
+        # A name in a folder that does not exist: the failure message is
+        # owned by frmStart and modal to the program (a press on the icon
+        # only brings it to the front), and frmStart has the keyboard again
+        # once it is closed.
+        xdo("type", "--delay", 50, "nofolder/k.log")
+        xdo("key", "Return")
+        focused("Kelvo", give=True)
+        xdo("mousemove", centre[0], centre[1], "click", 1)
+        time.sleep(1.5)
+        if menu_open():
+            raise Failure("the menu opened while a message box was up")
+        focused("Kelvo")
+        xdo("key", "Return")
+        focused("Kelvo・ﾛｸﾞ")
+        note("ログファイルが開けません: the tray icon only brings the box to the front; after Enter the "
+             "keyboard is back in frmStart.")
+        xdo("key", "End", "shift+Home")
+        xdo("type", "--delay", 50, "KELVO.LOG")
+        procs.append(hold_clipboard(env, "line1\r\nline2\nline3"))
+        xdo("key", "Tab")
+        time.sleep(0.3)
+        xdo("key", "ctrl+v")
+        time.sleep(0.5)
+        xdo("key", "Return")
+        wait_for("the log restarted", lambda: open(log_file, "rb").read().startswith(b'"line1'), timeout=5)
+        focused("Kelvo")
+        xdo("key", "Return")
+        note("ログ中止 and ログ開始 again with the pasted memo.")
+
         write_battery(power, True, 95)
         icons("img90_5", "imgACLine")
         note("Charged to 95 % on AC: img90_5 and imgACLine.")
@@ -398,12 +542,14 @@ def main():
         lines = data.split(b"\r\n")
         if b"\r\r" in data or lines[-1] != b"" or any(b"\n" in line for line in lines):
             raise Failure("KELVO.LOG does not end each line with one CR LF: %r" % data[:200])
-        memo = "\"ログの１行目に出力\",1,7,0".encode("cp932")
         headings = "\"電源\",\"通算時間\",\"充電量\",\"放電率\"".encode("cp932")
-        if lines[0] != memo or lines[1] != headings or not lines[2].startswith(b'"DC",'):
+        # Wine may hand the clipboard's LF over as CR LF; either way each
+        # break is a space.
+        if (not re.fullmatch(rb'"line1 +line2 +line3",3,7,0', lines[0]) or lines[1] != headings or
+                not lines[2].startswith(b'"AC",')):
             raise Failure("KELVO.LOG starts %r" % lines[:3])
-        note("KELVO.LOG: the memo and headings in CP932, %d data lines, every line ended by CR LF." %
-             (len(lines) - 3))
+        note("KELVO.LOG: the pasted memo on one line (%r), the headings in CP932, %d data lines, every line "
+             "ended by CR LF." % (lines[0], len(lines) - 3))
 
         # Quit: the last item. The program ends and both icons go.
         rest = shot()
