@@ -104,6 +104,6 @@ set_tests_properties(resident_end_to_end PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 
 # reach the real trayer, then the StatusNotifierItem host once one answers.
 add_test(NAME resident_hung_watcher
          COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/resident_hung_watcher.py
-                 --kelvo $<TARGET_FILE:kelvo-resident> --res ${CMAKE_SOURCE_DIR}/res
+                 --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
                  --report ${CMAKE_CURRENT_BINARY_DIR}/resident_hung_watcher.md)
 set_tests_properties(resident_hung_watcher PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
