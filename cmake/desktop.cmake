@@ -27,6 +27,10 @@ kelvo_package_depends_on(kelvo-sound-libraries)
 add_library(kelvo_power_worker STATIC platform/linux/power_worker.cpp)
 target_include_directories(kelvo_power_worker PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
+# What each tray host does differently, and where the menu opens; no Qt.
+add_library(kelvo_tray_host STATIC platform/desktop/tray_host_quirks.cpp platform/desktop/menu_anchor.cpp)
+target_include_directories(kelvo_tray_host PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
 # The end on a signal, the one-per-display lock and the command line; no Qt.
 add_library(kelvo_termination STATIC platform/desktop/termination.cpp)
 target_include_directories(kelvo_termination PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -59,7 +63,7 @@ add_library(kelvo_desktop STATIC
 )
 target_link_libraries(kelvo_desktop PUBLIC
   kelvo_termination kelvo_single_instance kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_power_worker kelvo_local_clock kelvo_sound kelvo_ico_decode
-  kelvo_dialogs Qt6::Widgets Qt6::DBus X11::X11)
+  kelvo_tray_host kelvo_dialogs Qt6::Widgets Qt6::DBus X11::X11)
 target_compile_definitions(kelvo_desktop PRIVATE
   KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}

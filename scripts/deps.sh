@@ -9,6 +9,14 @@ kelvo_test_packages="xvfb xauth trayer openbox icewm xdotool x11-utils imagemagi
   pulseaudio dbus-daemon dbus-bin libglib2.0-bin python3 python3-dbus python3-gi util-linux iproute2
   clang libclang-rt-14-dev libfuse3-dev fuse3"
 
+# The tray hosts tests/desktop/host_matrix.py runs the program in, without
+# their recommends (whole desktops): GNOME Shell with the AppIndicator
+# extension, Plasma (plasmashell, its desktop shell and kded5's watcher),
+# mate-panel with dconf to load its layout, polybar, i3 (i3bar), fluxbox,
+# awesome and lxpanel.
+kelvo_host_packages="gnome-shell gnome-shell-extension-appindicator plasma-workspace plasma-desktop kded5
+  mate-panel dconf-cli polybar i3-wm fluxbox awesome lxpanel"
+
 # scripts/package and the install test: the package's Depends, lintian, manual
 # pages, and PyXDG for openbox's XDG autostart.
 kelvo_package_packages="dpkg-dev lintian man-db groff-base python3-xdg"
@@ -32,7 +40,9 @@ kelvo_bench_packages="cbatticon strace mate-power-manager lxqt-powermanagement c
   upower umockdev gir1.2-umockdev-1.0 python3-dbusmock"
 
 kelvo_deps() {
-    local wanted="$kelvo_build_packages"
+    if [ "$1" = test ]; then kelvo_deps hosts || return; fi
+    local wanted="$kelvo_build_packages" only=""
+    [ "$1" = hosts ] && wanted="$kelvo_host_packages" && only="--no-install-recommends"
     [ "$1" = test ] && wanted="$wanted $kelvo_test_packages $kelvo_package_packages $kelvo_windows_packages"
     [ "$1" = package ] && wanted="$wanted $kelvo_package_packages"
     [ "$1" = windows ] && wanted="$wanted $kelvo_windows_packages"
@@ -56,5 +66,5 @@ kelvo_deps() {
     fi
     echo "installing:$missing" >&2
     $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q -o DPkg::Lock::Timeout=600 >&2 &&
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 $missing >&2
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $only -o DPkg::Lock::Timeout=600 $missing >&2
 }

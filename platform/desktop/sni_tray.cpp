@@ -27,8 +27,6 @@ constexpr const char* kBusPath = "/org/freedesktop/DBus";
 // these is taken for hung. Registering may wait for the host's start.
 constexpr std::uint64_t kAskDeadlineUsec = 3'000'000;
 constexpr std::uint64_t kRegisterDeadlineUsec = 10'000'000;
-// A watcher with no host yet gets the items after this, host or not.
-constexpr auto kHostWait = 3s;
 // Retries (an unanswering watcher, a bus that is gone) back off to this.
 constexpr auto kFirstRetry = 2s;
 constexpr auto kLastRetry = 30s;
@@ -90,9 +88,11 @@ public:
         const std::string owners = std::string("type='signal',sender='") + kBus + "',path='" + kBusPath +
                                    "',interface='" + kBus + "',member='NameOwnerChanged',arg0='" + kWatcher + "'";
         sd_bus_add_match_async(control_->Bus(), nullptr, owners.c_str(), OnOwnerChanged, nullptr, this);
-        const std::string hosts = std::string("type='signal',sender='") + kWatcher + "',path='" + kWatcherPath +
-                                  "',interface='" + kWatcher + "',member='StatusNotifierHostRegistered'";
-        sd_bus_add_match_async(control_->Bus(), nullptr, hosts.c_str(), OnHostRegistered, nullptr, this);
+        for (const char* member : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
+            const std::string hosts = std::string("type='signal',sender='") + kWatcher + "',path='" + kWatcherPath +
+                                      "',interface='" + kWatcher + "',member='" + member + "'";
+            sd_bus_add_match_async(control_->Bus(), nullptr, hosts.c_str(), OnHostChanged, nullptr, this);
+        }
         sd_bus_message* call = nullptr;
         if (sd_bus_message_new_method_call(control_->Bus(), &call, kBus, kBusPath, kBus, "GetNameOwner") >= 0 &&
             sd_bus_message_append(call, "s", kWatcher) >= 0) {
@@ -114,13 +114,12 @@ public:
         return 0;
     }
 
-    static int OnHostRegistered(sd_bus_message*, void* userdata, sd_bus_error*) {
+    // A host came to a watcher that had none, or went from one that had
+    // it: ask again.
+    static int OnHostChanged(sd_bus_message* m, void* userdata, sd_bus_error*) {
         auto& self = *static_cast<Impl*>(userdata);
-        if (self.waitingForHost_) {
-            self.waitingForHost_ = false;
-            self.CancelTimer(self.hostWait_);
-            self.RegisterAll(self.generation_);
-        }
+        const bool came = std::strcmp(sd_bus_message_get_member(m), "StatusNotifierHostRegistered") == 0;
+        if ((came && self.waitingForHost_) || (!came && self.available_)) self.StartRound();
         return 0;
     }
 
@@ -137,7 +136,6 @@ public:
             roundUnderWay_ = false;
             waitingForHost_ = false;
             CancelTimer(retry_);
-            CancelTimer(hostWait_);
             retryDelay_ = kFirstRetry;
             SetAvailable(false);
             return;
@@ -150,7 +148,6 @@ public:
 
     void StartRound() {
         CancelTimer(retry_);
-        CancelTimer(hostWait_);
         waitingForHost_ = false;
         if (owner_.empty() || !control_ || control_->Dead()) return;
         const unsigned generation = ++generation_;
@@ -208,10 +205,11 @@ public:
         sd_bus_message_unref(call);
     }
 
-    // A watcher that has just come lists items to its host as they arrive
-    // once the host is there, but hands a host that comes later the list
-    // in an order of its own: the items go in once the host is there (or
-    // after a while without one).
+    // A watcher with no host shows the items nowhere: until one is there
+    // the icons are for another tray. A watcher that has just come lists
+    // items to its host as they arrive once the host is there, but hands a
+    // host that comes later the list in an order of its own: the items go
+    // in once the host is there.
     void AskHost(unsigned generation) {
         for (Icon& icon : icons_)
             Dress(icon);
@@ -232,13 +230,17 @@ public:
                                RegisterAll(generation);
                                return;
                            }
+                           // Asked again when the watcher says a host came,
+                           // and now and then in case it does not say.
+                           roundUnderWay_ = false;
+                           SetAvailable(false);
                            waitingForHost_ = true;
-                           hostWait_ = Post(kHostWait, [this, generation] {
-                               hostWait_ = 0;
-                               if (generation != generation_ || !waitingForHost_) return;
-                               waitingForHost_ = false;
-                               RegisterAll(generation);
+                           CancelTimer(retry_);
+                           retry_ = Post(std::chrono::duration_cast<std::chrono::milliseconds>(retryDelay_), [this] {
+                               retry_ = 0;
+                               StartRound();
                            });
+                           retryDelay_ = std::min<std::chrono::seconds>(retryDelay_ * 2, kLastRetry);
                        })) {
             Unanswered(generation);
         }
@@ -251,6 +253,8 @@ public:
         for (const Icon& icon : icons_)
             queue_.push_back(icon.id);
         if (traits_.newestFirst) std::reverse(queue_.begin(), queue_.end());
+        queueGeneration_ = generation;
+        inFlight_ = false;
         RegisterNext(generation);
     }
 
@@ -262,8 +266,11 @@ public:
 
     // One after the other: the watcher lists items in the order it hears
     // of them, and each item has a connection of its own.
+    // Called again as each reply or item name comes: only the round whose
+    // queue this is goes on, and never while a registration is on its way.
     void RegisterNext(unsigned generation) {
-        while (generation == generation_ && !queue_.empty()) {
+        if (generation != generation_ || generation != queueGeneration_ || inFlight_) return;
+        while (!queue_.empty()) {
             Icon* icon = Find(queue_.front());
             if (!icon) {
                 queue_.erase(queue_.begin());
@@ -286,6 +293,7 @@ public:
                 CallAsync(*item.Connection(), call, kRegisterDeadlineUsec,
                           [this, generation](sd_bus_message*, const sd_bus_error* error) {
                               if (generation != generation_) return;
+                              inFlight_ = false;
                               if (error) {
                                   Unanswered(generation);
                                   return;
@@ -294,10 +302,12 @@ public:
                               RegisterNext(generation);
                           });
             sd_bus_message_unref(call);
-            if (!sent) Unanswered(generation);
+            if (sent)
+                inFlight_ = true;
+            else
+                Unanswered(generation);
             return;
         }
-        if (generation != generation_) return;
         roundUnderWay_ = false;
         retryDelay_ = kFirstRetry;
         SetAvailable(true);
@@ -425,7 +435,6 @@ public:
             roundUnderWay_ = false;
             waitingForHost_ = false;
             CancelTimer(retry_);
-            CancelTimer(hostWait_);
             for (Icon& icon : icons_)
                 icon.item.reset();
             control_.reset();
@@ -467,7 +476,9 @@ public:
     int xfceIconSize_ = 0;
     SniMenuState menu_{false, true, {}};
     std::vector<std::uint32_t> queue_;
-    unsigned generation_ = 0;  // a newer round makes an older one's answers stale
+    unsigned generation_ = 0;       // a newer round makes an older one's answers stale
+    unsigned queueGeneration_ = 0;  // the round `queue_` belongs to
+    bool inFlight_ = false;         // a registration of queue_'s front awaits its reply
     bool roundUnderWay_ = false;
     bool roundPending_ = false;
     bool waitingForHost_ = false;
@@ -475,7 +486,6 @@ public:
     bool settled_ = false;
     bool tearingDown_ = false;
     EventLoop::Id retry_ = 0;
-    EventLoop::Id hostWait_ = 0;
     EventLoop::Id reconnect_ = 0;
     std::chrono::seconds retryDelay_ = kFirstRetry;
     std::chrono::seconds reconnectDelay_ = kFirstRetry;

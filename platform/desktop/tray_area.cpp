@@ -20,6 +20,7 @@
 #include <cstdlib>
 
 #include "platform/desktop/sni_item.h"
+#include "platform/desktop/tray_host_quirks.h"
 #include "platform/desktop/tray_pictures.h"
 #include "platform/qt/x11_window_hints.h"
 #include "tray/tray_icons.h"  // the icon ids, to name the items
@@ -72,15 +73,6 @@ QString OwnerProgram(const QString& owner) {
 }
 
 }  // namespace
-
-SniHostTraits SniHostTraitsOf(const QString& program) {
-    // xfce4-panel's tray runs as a plugin process named panel-<plugin>-systray.
-    static const QRegularExpression xfce(QStringLiteral("^panel-[0-9]+-systray$"));
-    if (xfce.match(program).hasMatch() || program == u"xfce4-panel") return {true, true};
-    // Both take the largest pixmap and scale it to their icon size.
-    if (program == u"lxqt-panel" || program == u"waybar") return {false, true};
-    return {};
-}
 
 namespace {
 
@@ -213,15 +205,10 @@ void TrayArea::MoveTo(TrayHost host) {
 void TrayArea::RegisterItems() {
     std::vector<std::uint32_t> ids = ReadingOrder();
     const QString program = OwnerProgram(watcherOwner_);
-    const SniHostTraits traits = SniHostTraitsOf(program);
+    const TrayHostQuirks& traits = TrayHostQuirksOf(program.toStdString());
     if (traits.newestFirst) std::reverse(ids.begin(), ids.end());
-    largestPixmap_ = 64;
-    if (traits.scalesLargestDown) {
-        // Where the slot's size cannot be read, the 16 shows 1:1 in any
-        // slot (these hosts do not scale up).
-        const int slot = XfceTrayIconSize(program);
-        largestPixmap_ = slot >= 16 ? slot : 16;
-    }
+    const auto offers = PixmapsFor(traits, traits.scalesLargestDown ? XfceTrayIconSize(program) : 0, 16, 64);
+    largestPixmap_ = offers.back().canvas;
     for (std::uint32_t id : ids) {
         Icon& icon = *icons_.at(id);
         if (!icon.item) {

@@ -120,15 +120,4 @@ private:
     std::unique_ptr<Watches> watches_;
 };
 
-// What sets a StatusNotifierItem host apart, by the name of the program
-// that owns the watcher.
-struct SniHostTraits {
-    // Lists the newest item first: items are registered in reverse there.
-    bool newestFirst = false;
-    // Scales the largest pixmap down to its slot (smoothing it) and never
-    // up: only sizes that fit its slot are offered there.
-    bool scalesLargestDown = false;
-};
-SniHostTraits SniHostTraitsOf(const QString& program);
-
 }  // namespace kelvo

@@ -1,6 +1,10 @@
 #include "platform/qt/frm_config.h"
 
 #include <QEvent>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+
+#include <algorithm>
 
 #include "platform/qt/qt_text.h"
 
@@ -20,6 +24,33 @@ int FrmConfig::OptionStyle::styleHint(StyleHint hint, const QStyleOption* option
     if (hint == SH_GroupBox_TextLabelVerticalAlignment) return Qt::AlignVCenter;
     return QProxyStyle::styleHint(hint, option, widget, returned);
 }
+
+namespace {
+
+// The design puts each row of options 240 twips below the frame's top, and
+// the caption, in the forms' font, can reach lower than that: the row goes
+// just below the caption, as tall as its options need, and stays above the
+// frame's bottom line.
+void LayOptionsInside(QGroupBox& frame) {
+    QStyleOptionGroupBox option;
+    option.initFrom(&frame);
+    option.text = frame.title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect label = frame.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &frame);
+    const int lowest = frame.height() - 2;  // above the bottom line
+    for (QRadioButton* button : frame.findChildren<QRadioButton*>()) {
+        QRect r = button->geometry();
+        const int indicator = button->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, button);
+        const int height = std::max({r.height(), button->fontMetrics().height(), indicator});
+        const int top = std::min(std::max(r.top(), label.bottom() + 1), lowest - height + 1);
+        r.setTop(top);
+        r.setHeight(std::min(height, lowest - top + 1));
+        button->setGeometry(r);
+    }
+}
+
+}  // namespace
 
 bool FrmConfig::OptionFrame::event(QEvent* e) {
     if (e->type() == QEvent::Shortcut) {
@@ -88,6 +119,7 @@ FrmConfig::FrmConfig(FormActions& actions)
             previous = &option;
             QObject::connect(&option, &QRadioButton::toggled, [this, g] { FollowSelection(g); });
         }
+        LayOptionsInside(frame);
     }
 
     QObject::connect(&cmdUpdate_, &QPushButton::clicked, [this] { cmdUpdate_Click(); });

@@ -1,5 +1,6 @@
 #include "platform/qt/message_box.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -60,6 +61,18 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const QString& prompt, int style, co
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel ? static_cast<QAbstractButton*>(cancel) : ok);
     return made;
+}
+
+bool RaiseOpenMessageBox() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box == nullptr || !box->isVisible()) continue;
+        box->setWindowState(box->windowState() & ~Qt::WindowMinimized);
+        box->raise();
+        box->activateWindow();
+        return true;
+    }
+    return false;
 }
 
 }  // namespace kelvo

@@ -27,4 +27,9 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const QString& prompt, int style, co
                                             const QIcon& windowIcon);
 int ButtonPressed(const QMessageBox& box);
 
+// A press on the tray icon while a message box is up: the box comes to the
+// front (restored if a window manager minimised it anyway) and the menu
+// stays shut. False when no box is up.
+bool RaiseOpenMessageBox();
+
 }  // namespace kelvo

@@ -453,6 +453,11 @@ private slots:
                 QCOMPARE(label->font().family(), dialogs.family());
                 QCOMPARE(label->font().pixelSize(), dialogs.pixelSize());
                 QVERIFY(!(box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+                // Minimised anyway (by a window manager that ignores the
+                // hints), a press on the tray icon brings it back.
+                box->showMinimized();
+                QVERIFY(RaiseOpenMessageBox());
+                QVERIFY(!(box->windowState() & Qt::WindowMinimized));
                 for (QAbstractButton* b : box->buttons())
                     if ((answer == IDOK) == (b->text() == QStringLiteral("OK"))) b->click();
             });

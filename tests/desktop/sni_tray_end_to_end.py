@@ -38,9 +38,10 @@ class Failure(Exception):
     pass
 
 
-def run_watcher(hung):
+def run_watcher(hung, no_host):
     """A StatusNotifierWatcher that prints each item it is given; with
-    `hung`, one that takes the name and never answers anything."""
+    `hung`, one that takes the name and never answers anything; with
+    `no_host`, one whose host registers only on SIGUSR1."""
     import dbus
     import dbus.service
     from dbus.mainloop.glib import DBusGMainLoop
@@ -53,6 +54,7 @@ def run_watcher(hung):
         def __init__(self):
             self.items = []
             self.held = []  # the replies a hung watcher never sends
+            self.host = not no_host
             name = dbus.service.BusName(WATCHER, bus)
             super().__init__(name, "/StatusNotifierWatcher")
 
@@ -75,11 +77,23 @@ def run_watcher(hung):
             if hung:
                 self.held.append(ok)
                 return
-            ok({"IsStatusNotifierHostRegistered": dbus.Boolean(True),
+            ok({"IsStatusNotifierHostRegistered": dbus.Boolean(self.host),
                 "ProtocolVersion": dbus.Int32(0),
                 "RegisteredStatusNotifierItems": dbus.Array(self.items, signature="s")}[prop])
 
-    Watcher()
+        @dbus.service.signal(WATCHER, signature="")
+        def StatusNotifierHostRegistered(self):
+            pass
+
+        def host_comes(self):
+            self.host = True
+            self.StatusNotifierHostRegistered()
+            print("host registered", flush=True)
+            return True
+
+    watcher = Watcher()
+    import signal as signals
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signals.SIGUSR1, watcher.host_comes)
     print("ready", flush=True)
     GLib.MainLoop().run()
 
@@ -104,6 +118,19 @@ class Lines:
             self.lines.put(line.rstrip("\n"))
         self.lines.put(None)
 
+    def drain(self):
+        """The lines that came so far and were not read."""
+        lines = []
+        while True:
+            try:
+                line = self.lines.get_nowait()
+            except queue.Empty:
+                return lines
+            if line is None:
+                return lines
+            self.seen.append(line)
+            lines.append(line)
+
     def expect(self, pattern, timeout=30):
         deadline = time.monotonic() + timeout
         while True:
@@ -127,11 +154,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--watcher", action="store_true")
     parser.add_argument("--hung", action="store_true")
+    parser.add_argument("--no-host", action="store_true")
     parser.add_argument("--probe")
     parser.add_argument("--header")
     args = parser.parse_args()
     if args.watcher:
-        run_watcher(args.hung)
+        run_watcher(args.hung, args.no_host)
         return 0
     try:
         import dbus  # noqa: F401
@@ -177,8 +205,9 @@ def main():
         p.stdout.readline()
         return p
 
-    def start_watcher(hung=False):
-        argv = [sys.executable, os.path.abspath(__file__), "--watcher"] + (["--hung"] if hung else [])
+    def start_watcher(hung=False, no_host=False):
+        argv = [sys.executable, os.path.abspath(__file__), "--watcher"] + (["--hung"] if hung else []) + \
+            (["--no-host"] if no_host else [])
         w = start(argv)
         lines = Lines(w, "watcher")
         lines.expect("ready")
@@ -346,6 +375,27 @@ def main():
         items_of_second(wlines, other.pid)
         quit_probe(other)
         results.append("a hung watcher: no host while stopped, both items in order once it goes on")
+
+        # A watcher with no host yet: no host, and nothing registered, until
+        # its host comes; then both items, in order.
+        stop(watcher)
+        plines.expect("host 0")
+        watcher, wlines = start_watcher(no_host=True)
+        other, olines = second_probe()
+        if first_host(olines) != "0":
+            raise Failure("a watcher without a host was taken for a host")
+        early = [line for line in wlines.drain() if line.startswith("item ")]
+        if early:
+            raise Failure("items registered with a watcher that has no host: %r" % early)
+        os.kill(watcher.pid, signal.SIGUSR1)
+        wlines.expect("host registered")
+        if first_host(olines) != "1":
+            raise Failure("no host once the watcher's host came")
+        plines.expect("host 1")
+        items_of_second(wlines, other.pid)
+        quit_probe(other)
+        results.append("a watcher without a host: no host and no registration until its host came, then both "
+                       "items in order")
 
         # The bus dies and comes back at the same address.
         stop(watcher)

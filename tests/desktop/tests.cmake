@@ -9,10 +9,12 @@ add_executable(kelvo_desktop_tests
   ${desktop_tests_dir}/sound_player_test.cpp
   ${desktop_tests_dir}/ico_decode_test.cpp
   ${desktop_tests_dir}/event_loop_test.cpp
+  ${desktop_tests_dir}/tray_host_quirks_test.cpp
+  ${desktop_tests_dir}/menu_anchor_test.cpp
 )
 # libsndfile for the test's own sound files (kelvo_sound opens it at run time).
 target_link_libraries(kelvo_desktop_tests PRIVATE
-  kelvo_sysfs_power kelvo_sound kelvo_ico_decode kelvo_event_loop kelvo_pictures_data kelvo_pictures_make
+  kelvo_sysfs_power kelvo_sound kelvo_ico_decode kelvo_event_loop kelvo_tray_host kelvo_pictures_data kelvo_pictures_make
   PkgConfig::KELVO_SNDFILE GTest::gtest_main)
 target_compile_definitions(kelvo_desktop_tests PRIVATE
   KELVO_MAKE_SOUNDS="$<TARGET_FILE:kelvo-make-sounds>"
@@ -44,11 +46,22 @@ add_test(NAME desktop_status_notifier
          COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/sni_end_to_end.py
                  --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
                  --report ${CMAKE_CURRENT_BINARY_DIR}/desktop_status_notifier.md)
-add_test(NAME desktop_hosts
-         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/host_matrix.py
-                 --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
-                 --report ${CMAKE_CURRENT_BINARY_DIR}/desktop_hosts.md
-                 --shots ${CMAKE_CURRENT_BINARY_DIR}/host-shots)
+# One test per tray host, so they run side by side; the hosts are listed
+# in host_matrix.py.
+execute_process(COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/host_matrix.py --list
+                OUTPUT_VARIABLE kelvo_tray_hosts OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${desktop_tests_dir}/host_matrix.py)
+string(REPLACE "\n" ";" kelvo_tray_hosts "${kelvo_tray_hosts}")
+set(kelvo_tray_host_tests)
+foreach(host IN LISTS kelvo_tray_hosts)
+  add_test(NAME desktop_host_${host}
+           COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/host_matrix.py --host ${host}
+                   --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
+                   --report ${CMAKE_CURRENT_BINARY_DIR}/desktop_hosts/${host}.md
+                   --shots ${CMAKE_CURRENT_BINARY_DIR}/host-shots)
+  list(APPEND kelvo_tray_host_tests desktop_host_${host})
+endforeach()
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/desktop_hosts)
 add_test(NAME desktop_sway
          COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/sway_host.py
                  --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
@@ -57,7 +70,7 @@ add_test(NAME desktop_sway
 add_test(NAME desktop_foreground
          COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/on_desktop.py
                  -- $<TARGET_FILE:kelvo_foreground_tests>)
-set_tests_properties(desktop_end_to_end desktop_status_notifier desktop_foreground desktop_hosts desktop_sway PROPERTIES
+set_tests_properties(desktop_end_to_end desktop_status_notifier desktop_foreground ${kelvo_tray_host_tests} desktop_sway PROPERTIES
                      SKIP_RETURN_CODE 77 TIMEOUT 180)
 set_tests_properties(desktop_qt desktop_foreground PROPERTIES
                      ENVIRONMENT "LSAN_OPTIONS=suppressions=${desktop_tests_dir}/lsan.supp")

@@ -342,11 +342,14 @@ int main(int argc, char** argv) {
         option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
         const QRect line =
             frame.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, &frame);
+        const QRect label =
+            frame.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &frame);
         bool inside = true;
         for (QRadioButton* b : frame.findChildren<QRadioButton*>())
-            inside = inside && b->geometry().top() > line.top() && b->geometry().bottom() < line.bottom();
+            inside = inside && b->geometry().top() > line.top() && b->geometry().top() > label.bottom() &&
+                     b->geometry().bottom() < line.bottom();
         Check(inside, frame.objectName().toStdString() + ": its options lie below its top line (at " +
-                          std::to_string(line.top()) + ")");
+                          std::to_string(line.top()) + ") and its caption (to " + std::to_string(label.bottom()) + ")");
     }
 
     // Real Tab presses stop at the selected option of each group.

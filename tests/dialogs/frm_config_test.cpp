@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -127,8 +128,53 @@ private slots:
                 QVERIFY2(b, choice.name);
                 QCOMPARE(b->parentWidget(), box);
                 QCOMPARE(b->text(), QString::fromUtf8(choice.caption));
-                QCOMPARE(b->geometry(), px(choice.place));
+                // At its place across, and down by what the frame's caption
+                // takes (optionsLieInsideTheirFrames).
+                const QRect design = px(choice.place);
+                QCOMPARE(b->geometry().left(), design.left());
+                QCOMPARE(b->geometry().width(), design.width());
+                QVERIFY(b->geometry().top() >= design.top());
                 QVERIFY(b->autoExclusive());
+            }
+        }
+    }
+
+    // Each row of options lies inside its frame: below the caption and the
+    // frame's top line as the style draws them in the forms' font, and
+    // above its bottom line, at 1x and at 2x.
+    void optionsLieInsideTheirFrames_data() {
+        QTest::addColumn<double>("twipsPerPixel");
+        QTest::newRow("1x") << 15.0;
+        QTest::newRow("2x") << 7.5;
+    }
+    void optionsLieInsideTheirFrames() {
+        QFETCH(double, twipsPerPixel);
+        DialogProgram p;
+        p.host.screen.twipsPerPixelX = p.host.screen.twipsPerPixelY = twipsPerPixel;
+        p.host.ShowForm(FormId::frmConfig, 0);
+        FrmConfig& d = Dialog(p);
+        for (std::size_t g = 0; g < kSettingCount; ++g) {
+            QGroupBox& frame = d.Frame(g);
+            QStyleOptionGroupBox option;
+            option.initFrom(&frame);
+            option.text = frame.title();
+            option.lineWidth = 1;
+            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            const QRect line =
+                frame.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, &frame);
+            const QRect label =
+                frame.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &frame);
+            for (QRadioButton* b : frame.findChildren<QRadioButton*>()) {
+                const QRect r = b->geometry();
+                QVERIFY2(r.top() > label.bottom() && r.top() > line.top(),
+                         qPrintable(QStringLiteral("%1: top %2, caption to %3, line at %4")
+                                        .arg(b->objectName())
+                                        .arg(r.top())
+                                        .arg(label.bottom())
+                                        .arg(line.top())));
+                QVERIFY2(r.bottom() < line.bottom(), qPrintable(b->objectName()));
+                // The caption's line fits the row.
+                QVERIFY2(r.height() >= b->fontMetrics().height(), qPrintable(b->objectName()));
             }
         }
     }

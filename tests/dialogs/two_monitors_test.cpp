@@ -44,9 +44,9 @@ private slots:
         for (QWidget* w : {&config, &start}) {
             const QRect g = w->frameGeometry();
             QVERIFY2(right.contains(g), qPrintable(w->objectName()));
-            QVERIFY2(std::abs(g.x() + g.width() / 2 - centre.x()) <= 1 &&
-                         std::abs(g.y() + g.height() / 2 - centre.y()) <= 1,
-                     qPrintable(w->objectName()));
+            QVERIFY2(
+                std::abs(g.x() + g.width() / 2 - centre.x()) <= 1 && std::abs(g.y() + g.height() / 2 - centre.y()) <= 1,
+                qPrintable(w->objectName()));
         }
         const QString shots = qEnvironmentVariable("KELVO_SHOTS");
         if (!shots.isEmpty()) Save(shots + QStringLiteral("/two-monitors-dialogs.png"));
@@ -55,7 +55,8 @@ private slots:
 
         p.engine.state.Window = kTrue;
         std::vector<QRect> outer;
-        for (auto [remaining, form] : {std::pair{1800, FormId::frm30min}, {900, FormId::frm15min}, {300, FormId::frm05min}}) {
+        for (auto [remaining, form] :
+             {std::pair{1800, FormId::frm30min}, {900, FormId::frm15min}, {300, FormId::frm05min}}) {
             p.engine.state.Remaining = remaining;
             CheckWarnings(p.engine);
             AlertWindow* a = p.host.FormAs<AlertWindow>(form);
