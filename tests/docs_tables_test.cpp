@@ -5,6 +5,7 @@
 // table without its documents fails here.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -228,6 +229,31 @@ TEST(HelpDocument, TheWarningsAndSoundsAreTheTables) {
     EXPECT_NE(part.find(minutes), std::string::npos) << minutes;
     EXPECT_EQ(Matches(part, kSoundFile), TableSounds());
     EXPECT_EQ(Matches(help, kSoundFile), TableSounds()) << "no other sound anywhere in the document";
+}
+
+// Every document of the tree that names sound files: only the tables'
+// sounds, and all of them where it names more than one (a list).
+TEST(Documents, NameTheTablesSoundsOnly) {
+    namespace fs = std::filesystem;
+    const fs::path root(KELVO_SOURCE_DIR);
+    std::vector<fs::path> documents{root / "README.md", root / "CONTRIBUTING.md", root / "res/help/KELVO.HLP"};
+    for (const char* folder : {"docs", "man"})
+        for (const fs::directory_entry& e : fs::directory_iterator(root / folder))
+            if (e.is_regular_file()) documents.push_back(e.path());
+    const std::set<std::string> sounds = TableSounds();
+    int lists = 0;
+    for (const fs::path& document : documents) {
+        const std::string relative = fs::relative(document, root).generic_string();
+        SCOPED_TRACE(relative);
+        const std::set<std::string> named = Matches(Read(relative), kSoundFile);
+        for (const std::string& name : named)
+            EXPECT_TRUE(sounds.count(name)) << name << " is no sound of the tables";
+        if (named.size() > 1) {
+            EXPECT_EQ(named, sounds);
+            ++lists;
+        }
+    }
+    EXPECT_GT(lists, 0) << "no document lists the sounds";
 }
 
 }  // namespace

@@ -266,6 +266,8 @@ TEST(SysfsPower, ReadsRealLayouts) {
         {"pinephone-on-battery", 0, 99},
         // A USB-C port that cannot tell its state: the battery's status decides.
         {"thinkpad-usb-c-port-unreadable", 0, 40},
+        // Held below full on AC power: "Not charging" is still AC power; 65.44 of 69.24 Wh.
+        {"thinkpad-x1-extreme-not-charging", 1, 95},
     };
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.folder);
