@@ -166,17 +166,19 @@ class Host:
     (a list, or a function of the run that starts it and returns the
     process); restart: how it restarts, when not by ending that process
     and starting it again; wm: it is the window manager itself (no
-    openbox); expected: {column: why} for what the program is known to
-    get wrong there, until that is mended; flaky: the same for what it
-    gets wrong now and then (a race), so passing says nothing."""
+    openbox); expected: {column: why} for what the host itself does not
+    allow; qt_faults: the same for what the Qt tray program is known to get
+    wrong there (a program that links no Qt is expected to get it right);
+    qt_flaky: what the Qt program gets wrong now and then (a race), so
+    passing says nothing."""
 
     def __init__(self, id, name, command, kind, tools, setup=None, shared_bus=True, env=None, wm=False,
-                 restart=None, system_bus=False, expected=None, flaky=None):
+                 restart=None, system_bus=False, expected=None, qt_faults=None, qt_flaky=None):
         self.id, self.name, self.command, self.kind, self.tools = id, name, command, kind, tools
         self.setup, self.shared_bus, self.extra_env = setup, shared_bus, env or {}
         self.wm, self.restart, self.system_bus = wm, restart, system_bus
         self.expected = expected or {}
-        self.flaky = flaky or {}
+        self.qt_faults, self.qt_flaky = qt_faults or {}, qt_flaky or {}
 
 
 def write(path, text):
@@ -215,9 +217,11 @@ def lxpanel_setup(run):
 def gnome_setup(run):
     subprocess.run(["gsettings", "set", "org.gnome.shell", "enabled-extensions",
                     "['ubuntu-appindicators@ubuntu.com']"], env=run.desk.env, check=True, timeout=30)
-    # No welcome tour, no screen blanking in the middle of a run.
-    subprocess.run(["gsettings", "set", "org.gnome.desktop.session", "idle-delay", "0"], env=run.desk.env,
-                   timeout=30)
+    # No screen blanking, and no banners (the shell's own notices about a
+    # session without a display manager) in the middle of a run.
+    for schema, key, value in (("org.gnome.desktop.session", "idle-delay", "0"),
+                               ("org.gnome.desktop.notifications", "show-banners", "false")):
+        subprocess.run(["gsettings", "set", schema, key, value], env=run.desk.env, check=True, timeout=30)
 
 
 def gnome_start(run, log):
@@ -304,25 +308,27 @@ HOSTS = [
          setup=xfce_setup, shared_bus=False),
     Host("lxqt", "lxqt-panel, SNI only", ["lxqt-panel"], "SNI", ["lxqt-panel"], setup=lxqt_setup),
     Host("gnome", "GNOME Shell 43 + AppIndicator", gnome_start, "SNI", ["gnome-shell", "gsettings", "gdbus"],
-         setup=gnome_setup, wm=True, system_bus=True,
-         expected={"icons": GNOME_PLACEHOLDER, "tip": GNOME_TIPS, "menu": GNOME_MENU,
-                   "host restarts": GNOME_PLACEHOLDER, "quit": GNOME_MENU}),
+         setup=gnome_setup, wm=True, system_bus=True, expected={"tip": GNOME_TIPS},
+         qt_faults={"icons": GNOME_PLACEHOLDER, "menu": GNOME_MENU, "host restarts": GNOME_PLACEHOLDER,
+                    "quit": GNOME_MENU}),
     Host("plasma", "Plasma 5.27", plasma_start, "SNI", ["plasmashell", "kded5", "gdbus"],
-         expected={"crisp": "plasmashell draws every item at its panel's icon size, smoothing a 16 px "
-                            "pixmap up"}),
+         qt_faults={"crisp": "plasmashell draws every item at its panel's icon size, smoothing a 16 px "
+                             "pixmap up"}),
     Host("mate-sni", "mate-panel (SNI)", ["mate-panel"], "SNI", ["mate-panel", "dconf"], setup=mate_setup,
          restart=mate_restart,
-         expected={"menu": "mate-panel passes Activate's point relative to the icon, and the menu is "
-                           "placed at that point"}),
+         qt_faults={"menu": "mate-panel passes Activate's point relative to the icon, and the menu is "
+                            "placed at that point"}),
     Host("mate-xembed", "mate-panel (XEmbed)", ["mate-panel"], "XEmbed", ["mate-panel", "dconf"],
          setup=mate_setup, restart=mate_restart, shared_bus=False),
     Host("polybar", "polybar", lambda run, log: run.desk.spawn(
         ["polybar", "-q", "-c", os.path.join(run.home, "polybar.ini"), "-r", "top"], log), "XEmbed",
-         ["polybar"], setup=polybar_setup, flaky={"icons": LOST_DOCK, "host restarts": LOST_DOCK}),
+         ["polybar"], setup=polybar_setup,
+         qt_flaky={"icons": LOST_DOCK, "host restarts": LOST_DOCK}),
     Host("i3bar", "i3bar (i3)", ["i3"], "XEmbed", ["i3", "i3bar"], setup=i3_setup, wm=True, restart=i3_restart),
     Host("icewm", "icewm", ["icewm"], "XEmbed", ["icewm"], wm=True),
     Host("fluxbox", "fluxbox", ["fluxbox"], "XEmbed", ["fluxbox"], wm=True),
-    Host("awesome", "awesome", ["awesome"], "XEmbed", ["awesome"], wm=True, flaky={"host restarts": LOST_DOCK}),
+    Host("awesome", "awesome", ["awesome"], "XEmbed", ["awesome"], wm=True,
+         qt_flaky={"host restarts": LOST_DOCK}),
     Host("lxpanel", "lxpanel", ["lxpanel", "--profile", "default"], "XEmbed", ["lxpanel"], setup=lxpanel_setup),
 ]
 
@@ -466,7 +472,9 @@ class Run:
     def column(self, name, check):
         """Runs one column's check: its value, or None when it failed as
         expected (the run goes on where it can)."""
-        why = self.host.expected.get(name) or self.host.flaky.get(name)
+        qt = self.opts.qt_program
+        why = (self.host.expected.get(name) or (qt and self.host.qt_faults.get(name)) or
+               (qt and self.host.qt_flaky.get(name)))
         try:
             value = check()
         except (e2e.Failure, subprocess.TimeoutExpired) as e:
@@ -477,7 +485,7 @@ class Run:
             self.note("%s: failed as expected (%s): %s" % (name, why, e))
             return None
         self.row[name] = value
-        if name in self.host.expected:
+        if name in self.host.expected or (qt and name in self.host.qt_faults):
             self.unexpected_passes.append(name)
             self.note("%s: passed, though the row expects it to fail (%s): mark it mended" % (name, why))
         return value
@@ -698,9 +706,49 @@ class Run:
         # The menu, beside the icon with the pointer outside it, twice (a
         # host may stop passing presses on once a menu has been shown).
         def open_menu(icon, what):
+            """The menu's window (ours), or the place of the one the host
+            draws itself (an exported menu): what changed off the bar."""
             cx, cy = centre(icon)
-            desk.run("xdotool", "mousemove", str(cx), str(cy), "click", "1")
-            return e2e.wait_for(what, lambda: (self.kelvo_popups() or [None])[0], timeout=8)
+            desk.run("xdotool", "mousemove", str(cx), str(cy))
+            time.sleep(0.5)
+            before = still_screen()
+            desk.run("xdotool", "click", "1")
+            try:
+                return e2e.wait_for(what, lambda: (self.kelvo_popups() or [None])[0], timeout=4)
+            except e2e.Failure:
+                pass
+            after = still_screen()
+            box = changed_box(before, after, icon)
+            if not box:
+                raise e2e.Failure("timed out waiting for %s: neither a window of ours nor one the host draws" % what)
+            x0, y0, x1, y1 = box
+            state["host menu"] = (before, box)
+            return ("host", "", "", x1 - x0, y1 - y0, x0, y0)
+
+        def changed_box(before, after, icon):
+            xs, ys = [], []
+            for y in range(0, after.height, 2):
+                if icon[1] - 6 <= y < icon[1] + icon[2] + 6:
+                    continue
+                for x in range(0, after.width, 2):
+                    if before.at(x, y) != after.at(x, y):
+                        xs.append(x)
+                        ys.append(y)
+            if len(xs) < 50:
+                return None
+            return min(xs), min(ys), max(xs) + 2, max(ys) + 2
+
+        def menu_gone():
+            if self.kelvo_popups():
+                return False
+            if "host menu" not in state:
+                return True
+            before, (x0, y0, x1, y1) = state["host menu"]
+            now = e2e.Screen(desk.env)
+            if any(now.at(x, y) != before.at(x, y) for y in range(y0, y1, 2) for x in range(x0, x1, 2)):
+                return False
+            del state["host menu"]
+            return True
 
         def menu_beside():
             for press in ("first", "second"):
@@ -713,7 +761,7 @@ class Run:
                           (press, menu[5], menu[6], menu[3], menu[4], "beside the icon, the pointer outside it"
                            if beside else "not beside the icon"))
                 desk.run("xdotool", "key", "Escape")
-                e2e.wait_for("the menu to close", lambda: not self.kelvo_popups(), timeout=5)
+                e2e.wait_for("the menu to close", menu_gone, timeout=5)
                 time.sleep(0.5)
                 if not beside:
                     raise e2e.Failure("the menu at %d,%d %dx%d is not beside the time icon at %s" %
@@ -721,8 +769,9 @@ class Run:
             return "beside the icon"
         self.column("menu", menu_beside)
         # Whatever the menu did, none is left open for what follows.
-        if self.kelvo_popups():
+        if not menu_gone():
             desk.run("xdotool", "key", "Escape")
+            state.pop("host menu", None)
 
         # The host restarts, twice.
         def restarts():
@@ -746,8 +795,10 @@ class Run:
         def quit():
             timeicon = state["found"]["imgBattery"]
             menu = open_menu(timeicon, "the menu for Quit")
-            desk.run("xdotool", "mousemove", str(menu[5] + menu[3] // 2), str(menu[6] + menu[4] * 11 // 12),
-                     "click", "1")
+            # The last item: ours is six rows; a host's menu may hold more
+            # (the tip's text, a separator) and a margin below the last.
+            last = menu[6] + menu[4] * 11 // 12 if menu[0] != "host" else menu[6] + menu[4] - 30
+            desk.run("xdotool", "mousemove", str(menu[5] + menu[3] // 2), str(last), "click", "1")
             try:
                 kelvo.wait(timeout=5)
             except subprocess.TimeoutExpired:
@@ -855,6 +906,9 @@ def main():
     if not opts.kelvo:
         print("--kelvo is needed")
         return 2
+    # What the Qt tray program is known to get wrong is expected of it only.
+    opts.qt_program = "libQt6" in subprocess.run(["ldd", opts.kelvo], stdout=subprocess.PIPE,
+                                                 stderr=subprocess.DEVNULL, text=True).stdout
     prefix = e2e.namespace_prefix()
     if prefix is None:
         print("SKIP: no private mount namespace for the fake battery")
