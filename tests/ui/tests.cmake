@@ -30,6 +30,6 @@ set_tests_properties(ui_on_screen PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 # The real resident's windows with kelvo-ui killed under them.
 add_test(NAME ui_resident_windows
          COMMAND ${KELVO_SYSTEM_PYTHON} ${ui_tests_dir}/resident_windows_e2e.py
-                 --kelvo $<TARGET_FILE:kelvo>
+                 --kelvo $<TARGET_FILE:kelvo-resident>
                  --report ${CMAKE_CURRENT_BINARY_DIR}/ui_resident_windows.md)
 set_tests_properties(ui_resident_windows PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
