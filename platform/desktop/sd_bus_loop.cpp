@@ -27,12 +27,10 @@ BusOnLoop::BusOnLoop(EventLoop& loop, sd_bus* bus, std::function<void()> onDead)
 BusOnLoop::~BusOnLoop() {
     if (watch_) loop_.Unwatch(watch_);
     if (timer_) loop_.Cancel(timer_);
-    // Whatever is still queued goes out before the socket closes (a name
-    // released, an item's last signal); a dead bus has nothing to flush.
-    if (dead_)
-        sd_bus_close_unref(bus_);
-    else
-        sd_bus_flush_close_unref(bus_);
+    // Not flushed: a bus daemon that has stopped reading would hold the
+    // program here. Closing the socket takes our names off the bus anyway;
+    // what is lost is at most a last signal.
+    sd_bus_close_unref(bus_);
 }
 
 void BusOnLoop::Process() {

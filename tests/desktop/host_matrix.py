@@ -636,6 +636,10 @@ class Run:
         found = state["found"]
 
         def in_order():
+            (lx, ly, ls), (tx, ty, ts) = found["img80_5"], found["imgBattery"]
+            # How far apart the two pictures sit: a running estimate reads
+            # across them.
+            self.note("The pictures are %d px apart." % max(abs(tx - lx) - ls, abs(ty - ly) - ls))
             if not self.order(found):
                 raise e2e.Failure("the time icon reads before the level icon: %s" % found)
             return "level, time"

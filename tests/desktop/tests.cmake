@@ -120,6 +120,14 @@ add_test(NAME resident_hung_watcher
                  --kelvo $<TARGET_FILE:kelvo-resident> --res ${CMAKE_SOURCE_DIR}/res
                  --report ${CMAKE_CURRENT_BINARY_DIR}/resident_hung_watcher.md)
 set_tests_properties(resident_hung_watcher PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+# The StatusNotifierItem tray in the real GNOME Shell with its AppIndicator
+# extension: the pictures, their order, the shell's menu on every press,
+# a choice, two shell restarts.
+add_test(NAME desktop_sni_gnome
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/sni_gnome.py
+                 --probe $<TARGET_FILE:kelvo-sni-tray-probe> --res ${CMAKE_SOURCE_DIR}/res
+                 --report ${CMAKE_CURRENT_BINARY_DIR}/desktop_sni_gnome.md)
+set_tests_properties(desktop_sni_gnome PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
 
 # The desktop tests of kelvo, run against the resident program under its
 # name (the staged copy), with kelvo-ui holding its windows.

@@ -39,12 +39,22 @@ std::string Shell(const std::string& command) {
     return out;
 }
 
+// The first visible window of that exact title now, or "". Matched on the
+// title a window manager shows (_NET_WM_NAME, which getwindowname reads):
+// search --name matches the legacy WM_NAME, which Qt writes as Latin-1 in
+// the C locale, garbling Japanese.
+std::string VisibleWindowTitled(const std::string& title) {
+    return Shell(
+        "for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do "
+        "[ \"$(xdotool getwindowname $w)\" = '" +
+        title + "' ] && echo $w && break; done");
+}
+
 // The first visible window of that exact title, looked for again until it
 // shows: a search can fail outright while other windows come and go.
 HWND FindWindow(const std::string& title) {
     for (int i = 0; i < 300; ++i) {
-        const std::string found =
-            Shell("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -n 1");
+        const std::string found = VisibleWindowTitled(title);
         if (!found.empty()) return static_cast<HWND>(std::stoul(found));
         ::usleep(100000);
     }
@@ -62,8 +72,7 @@ void Keys(HWND window, const std::string& keys) {
 // shows; polled from the loop, so that the resident goes on meanwhile.
 void PressWhenShown(TestResident& r, const std::string& title, const std::string& key, bool& pressed) {
     r.loop.After(100ms, [&r, title, key, &pressed] {
-        const std::string found =
-            Shell("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null | head -n 1");
+        const std::string found = VisibleWindowTitled(title);
         if (found.empty()) {
             PressWhenShown(r, title, key, pressed);
             return;
