@@ -90,6 +90,7 @@ struct UiLink::State {
         bool visible = false;
         bool made = false;  // the UI process has said which window it is
         HWND window = 0;
+        std::uint32_t opening = 0;  // the serial of the last OpenForm
     };
     std::array<Form, kFormCount> forms;
     std::array<bool, kFormCount> busy{};
@@ -343,8 +344,9 @@ struct UiLink::State {
     }
 
     void SendOpen(FormId form) {
-        const Form& f = forms[Index(form)];
-        UiMessage m{UiType::OpenForm, NextSerial(), {static_cast<std::int32_t>(form), f.visible ? 1 : 0}, {"", ""}};
+        Form& f = forms[Index(form)];
+        f.opening = NextSerial();
+        UiMessage m{UiType::OpenForm, f.opening, {static_cast<std::int32_t>(form), f.visible ? 1 : 0}, {"", ""}};
         if (engine) {
             const FormValues values = FormValuesOf(engine->state);
             m.numbers.insert(m.numbers.end(), values.options.begin(), values.options.end());
@@ -410,7 +412,9 @@ struct UiLink::State {
             case UiType::Pong: CancelTimer(pongDeadline); return;
             case UiType::FormMade:
                 if (!FormFrom(m.numbers[0], form)) break;
-                if (forms[Index(form)].loaded) {
+                // Only the answer to the latest opening: an earlier one may
+                // name the window of a load since undone.
+                if (forms[Index(form)].loaded && forms[Index(form)].opening == m.serial) {
                     forms[Index(form)].made = true;
                     forms[Index(form)].window = static_cast<HWND>(m.numbers[1]);
                 }

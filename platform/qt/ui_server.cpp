@@ -184,6 +184,8 @@ void UiServer::ShowMenu(std::uint32_t serial, std::int32_t checks, const QRect& 
         });
     }
     if (menuSerial_ != 0) return;  // one menu at a time: the resident asks again
+    // Every window from now on opens on the monitor of the icons.
+    SetFormAnchor({anchor.center().x(), anchor.center().y()});
     const QList<QAction*> items = menu_->actions();
     for (int i = 0; i < items.size(); ++i) {
         // Only a checked item is checkable: an unchecked checkable item
@@ -201,7 +203,7 @@ void UiServer::ShowMenu(std::uint32_t serial, std::int32_t checks, const QRect& 
     menu_->popup(at);
 }
 
-ScreenMetrics UiServer::Screen() { return PrimaryScreenMetrics(); }
+ScreenMetrics UiServer::Screen() { return FormScreenMetrics(); }
 
 void UiServer::Show(FormId form) { forms_.Show(form, false); }
 

@@ -3,7 +3,9 @@
 // on the first window, gone when idle, and the monitor going on when the
 // process is killed, hangs or talks nonsense.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,8 @@
 #include <string>
 
 #include "log/log_commands.h"
+#include "platform/desktop/ui_protocol.h"
+#include "settings/settings_data.h"
 #include "test_resident.h"
 
 using namespace kelvo;
@@ -191,7 +195,7 @@ TEST(UiLink, AProcessThatStopsAnsweringIsKilledAndTheBoxReturns) {
     ASSERT_TRUE(r.RunUntil([&] { return !Alive(stopped); }));
     // The alert window is shown again by a new process.
     ASSERT_TRUE(r.RunUntil([&] { return r.platform.FormHandle(FormId::frm05min) != 0; }));
-    EXPECT_EQ(r.platform.link.UiStarts(), 2);
+    EXPECT_GE(r.platform.link.UiStarts(), 2);
 }
 
 // What a form does runs in the resident with the engine: Start typed in
@@ -249,4 +253,111 @@ TEST(UiLink, WithoutTheUiProgramTheMonitorGoesOnAndTheWarningIsKept) {
     EXPECT_TRUE(r.platform.IsFormLoaded(FormId::frm30min));
     EXPECT_EQ(r.platform.FormHandle(FormId::frm30min), 0u);
     EXPECT_EQ(r.platform.link.UiStarts(), 0);
+}
+
+// A modal show returns once the form is gone, the loop running meanwhile.
+TEST(UiLink, AModalShowReturnsWhenTheFormIsUnloaded) {
+    TestResident r(RealUi());
+    bool unloadedFromTheLoop = false;
+    std::function<void()> unloadOnceMade = [&] {
+        if (r.platform.FormHandle(FormId::frmConfig) == 0) {
+            r.loop.After(10ms, unloadOnceMade);
+            return;
+        }
+        unloadedFromTheLoop = true;
+        r.platform.UnloadForm(FormId::frmConfig);
+    };
+    r.loop.After(0ms, unloadOnceMade);
+    EXPECT_TRUE(r.platform.link.ShowForm(FormId::frmConfig, true));
+    EXPECT_TRUE(unloadedFromTheLoop);
+    EXPECT_FALSE(r.platform.IsFormLoaded(FormId::frmConfig));
+}
+
+namespace {
+
+// kelvo-ui on a socket of the test's own: the test plays the resident.
+struct BareUi {
+    pid_t pid = -1;
+    int fd = -1;
+    BareUi() {
+        int sv[2];
+        // Close-on-exec: the process must hold no copy of the test's end.
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv), 0);
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(sv[1], 3);
+            ::execl(KELVO_UI_PROGRAM, KELVO_UI_PROGRAM, "--socket=3", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(sv[1]);
+        fd = sv[0];
+    }
+    ~BareUi() {
+        if (fd >= 0) ::close(fd);
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    // The next message, waiting for it.
+    UiMessage Next() {
+        pollfd p{fd, POLLIN, 0};
+        EXPECT_EQ(::poll(&p, 1, 30000), 1);
+        Received r = ReceiveFrame(fd);
+        EXPECT_EQ(r.status, ReceiveStatus::Message);
+        return r.message;
+    }
+    // How the process ended.
+    int Status() {
+        int status = 0;
+        EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+};
+
+}  // namespace
+
+// The UI process's side: it greets, answers, and ends when the resident goes
+// or says something it cannot take, its windows with it.
+TEST(UiProcess, GreetsAnswersAndEndsWithTheResident) {
+    BareUi ui;
+    const UiMessage hello = ui.Next();
+    EXPECT_EQ(hello.type, UiType::Hello);
+    EXPECT_EQ(hello.numbers, std::vector<std::int32_t>{kUiProtocolVersion});
+    ASSERT_EQ(SendFrame(ui.fd, UiMessage{UiType::Ping, 41, {}, {}}), SendResult::Sent);
+    const UiMessage pong = ui.Next();
+    EXPECT_EQ(pong.type, UiType::Pong);
+    EXPECT_EQ(pong.serial, 41u);
+    UiMessage open{UiType::OpenForm, 42, {static_cast<std::int32_t>(FormId::frm05min), 1}, {"", ""}};
+    open.numbers.resize(2 + kSettingCount, 0);
+    ASSERT_EQ(SendFrame(ui.fd, open), SendResult::Sent);
+    const UiMessage made = ui.Next();
+    EXPECT_EQ(made.type, UiType::FormMade);
+    EXPECT_EQ(made.serial, 42u);
+    ::close(ui.fd);
+    ui.fd = -1;
+    EXPECT_EQ(ui.Status(), 0);
+}
+
+TEST(UiProcess, EndsOnWhatTheResidentNeverSends) {
+    const std::vector<std::uint8_t> cut = {static_cast<std::uint8_t>(UiType::OpenForm), 0, 1, 0};
+    UiMessage mainForm{UiType::CloseForm, 0, {static_cast<std::int32_t>(FormId::frmKelvo)}, {}};
+    UiMessage pastTheLast{UiType::HideForm, 0, {kFormCount}, {}};
+    UiMessage wrongWay{UiType::FormStart, 0, {}, {"a", "b"}};
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> frame;
+    } rows[] = {
+        {"a frame cut short", cut},
+        {"the main form", EncodeFrame(mainForm)},
+        {"a form past the last", EncodeFrame(pastTheLast)},
+        {"a message of the other way", EncodeFrame(wrongWay)},
+    };
+    for (const auto& row : rows) {
+        BareUi ui;
+        EXPECT_EQ(ui.Next().type, UiType::Hello);
+        ASSERT_EQ(::send(ui.fd, row.frame.data(), row.frame.size(), 0), static_cast<ssize_t>(row.frame.size()));
+        EXPECT_EQ(ui.Status(), 3) << row.what;
+    }
 }

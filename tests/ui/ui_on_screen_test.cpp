@@ -62,10 +62,17 @@ HWND FindWindow(const std::string& title) {
 }
 
 // Keys to a window, as a person would press them: activated first.
+// Keys go to the active window, as the keyboard's do, so the window is made
+// the active one first (again, while another window that maps meanwhile
+// takes the focus from it).
 void Keys(HWND window, const std::string& keys) {
     const std::string id = std::to_string(window);
-    Shell("xdotool windowactivate --sync " + id + " >/dev/null 2>&1; xdotool key --clearmodifiers --window " + id +
-          " " + keys);
+    for (int i = 0; i < 100; ++i) {
+        Shell("xdotool windowactivate --sync " + id + " >/dev/null 2>&1");
+        ::usleep(50000);
+        if (Shell("xdotool getactivewindow 2>/dev/null") == id + "\n") break;
+    }
+    Shell("xdotool key --clearmodifiers " + keys);
 }
 
 // Presses `key` in the first visible window titled exactly `title`, once one
@@ -118,9 +125,9 @@ TEST(UiOnScreen, StartTypedInFrmStartStartsTheLogInTheResident) {
     // The file name box has the focus with its text selected: typing
     // replaces it; Tab to the memo, then Enter presses Start.
     Keys(window, "ctrl+a");
-    Shell("xdotool type --window " + std::to_string(window) + " '" + log.string() + "'");
+    Shell("xdotool type '" + log.string() + "'");
     Keys(window, "Tab ctrl+a");
-    Shell("xdotool type --window " + std::to_string(window) + " 'on screen'");
+    Shell("xdotool type 'on screen'");
     Keys(window, "Return");
     ASSERT_TRUE(r.RunUntil([&] { return !r.platform.IsFormLoaded(FormId::frmStart); }));
     EXPECT_TRUE(pressed);
