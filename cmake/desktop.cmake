@@ -1,6 +1,8 @@
 # The tray program `kelvo`: the desktop platform (Qt Widgets, sysfs,
 # PulseAudio), the hidden main form and the executable, plus its install
-# files. Included from the top level when KELVO_DESKTOP is on.
+# files; beside it the resident program with no toolkit (cmake/resident.cmake)
+# that is to take its place. Included from the top level when KELVO_DESKTOP
+# is on.
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KELVO_PULSE REQUIRED IMPORTED_TARGET libpulse)

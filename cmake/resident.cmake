@@ -1,6 +1,7 @@
 # The resident program with no toolkit: one poll() loop, X11 through xcb,
-# the windows in the UI process. Built beside the Qt tray program as
-# `kelvo-resident` until it takes over the name. Included from desktop.cmake.
+# StatusNotifierItems over sd-bus, every window in the UI process
+# `kelvo-ui`. Built beside the Qt tray program as `kelvo-resident` until it
+# takes over the name. Included from desktop.cmake.
 
 pkg_check_modules(KELVO_XCB REQUIRED IMPORTED_TARGET xcb)
 
@@ -29,3 +30,16 @@ add_dependencies(kelvo-resident kelvo-ui)
 add_custom_command(TARGET kelvo-resident POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
           ${CMAKE_CURRENT_SOURCE_DIR}/res/help/KELVO.HLP $<TARGET_FILE_DIR:kelvo-resident>/KELVO.HLP)
+
+# The resident under the name `kelvo` (its settings file follows the name),
+# with copies of its windows' program, sounds and help beside it (tests run
+# the program from a bind mount of its folder): what the desktop tests of
+# `kelvo` run against until it takes over the name.
+set(kelvo_staged_dir ${CMAKE_CURRENT_BINARY_DIR}/resident)
+set(kelvo_staged_files $<TARGET_FILE:kelvo-ui> ${CMAKE_CURRENT_SOURCE_DIR}/res/help/KELVO.HLP ${kelvo_sound_paths})
+add_custom_target(kelvo-resident-staged ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${kelvo_staged_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:kelvo-resident> ${kelvo_staged_dir}/kelvo
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${kelvo_staged_files} ${kelvo_staged_dir}
+  DEPENDS kelvo-resident kelvo-ui kelvo-sounds
+  COMMENT "Staging the resident program as kelvo")

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/monitor.h"
 #include "platform/codepage.h"
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kelvo: cannot open the X display %s\n", x11.c_str());
             return kExitNoDisplay;
         }
+        // An X server beside a Wayland compositor is the compositor's Xwayland.
+        if (!wayland.empty() && WaylandAnswers(wayland)) x->MarkXwayland();
     } else if (!WaylandAnswers(wayland)) {
         std::fprintf(stderr, "kelvo: cannot connect to the Wayland display %s\n", wayland.c_str());
         return kExitNoDisplay;
@@ -117,9 +120,16 @@ int main(int argc, char** argv) {
             platform.UnloadFormFor(kelvo::FormId::frmKelvo, kelvo::kUnloadReasonTaskManager);
             platform.EndProgram();
         },
-        [&platform] { platform.AbandonSounds(); });
+        [&platform] { platform.AbandonSounds(); }, std::chrono::milliseconds(1000), false);
 
-    platform.LoadForm(kelvo::FormId::frmKelvo);
-    loop.Run();
+    // The loop on a thread of its own, the signals on the main one: a
+    // reading stuck in the kernel holds up whichever thread is reading.
+    std::thread monitor([&] {
+        platform.LoadForm(kelvo::FormId::frmKelvo);
+        loop.Run();
+        closing.StopServing();
+    });
+    closing.Serve();
+    monitor.join();
     return 0;
 }

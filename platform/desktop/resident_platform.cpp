@@ -303,6 +303,13 @@ MenuAnchor ResidentPlatform::MenuAnchorForPress() {
     const TrayPress& press = tray_->LastPress();
     if (press.host == TrayHost::XEmbed && !press.icon.Empty())
         return MenuAnchor{press.icon.x, press.icon.y, press.icon.width, press.icon.height};
+    if (x_ && x_->IsXwayland()) {
+        // Neither the host's point (local to its bar) nor the pointer
+        // (not seen over the bar) says where the icon is: the tray end of
+        // a bar along the top, where Wayland bars put it by default.
+        constexpr int kBarThickness = 26;
+        return MenuAnchor{x_->Screen().width_in_pixels - 1, 0, 1, kBarThickness};
+    }
     if (x_) {
         // A host's point is not always on the screen; the pointer is where
         // the icon was pressed.

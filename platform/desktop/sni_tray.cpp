@@ -124,7 +124,11 @@ public:
     }
 
     void OwnerIs(const std::string& owner) {
-        if (owner == owner_ && (owner.empty() || roundUnderWay_ || available_)) return;
+        if (owner == owner_ && (owner.empty() || roundUnderWay_ || available_)) {
+            // No watcher from the first answer on: that is known now too.
+            if (owner.empty()) Settle(false);
+            return;
+        }
         owner_ = owner;
         program_.clear();
         if (owner_.empty()) {

@@ -92,7 +92,7 @@ void DropConnections() {
 }
 
 TerminationSignals::TerminationSignals(const FdWatch& watch, std::function<void()> onSignal,
-                                       std::function<void()> interrupt, std::chrono::milliseconds grace)
+                                       std::function<void()> interrupt, std::chrono::milliseconds grace, bool ownThread)
     : onSignal_(std::move(onSignal)), interrupt_(std::move(interrupt)), grace_(grace) {
     int fds[2], watchPipe[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -105,7 +105,7 @@ TerminationSignals::TerminationSignals(const FdWatch& watch, std::function<void(
         watchReadFd_ = watchPipe[0];
         watchWriteFd_ = watchPipe[1];
         watchFd = watchPipe[1];
-        watcher_ = std::thread([this] { Watch(); });
+        if (ownThread) watcher_ = std::thread([this] { Watch(); });
     } else {
         std::perror("kelvo: pipe");
     }
@@ -140,6 +140,15 @@ void TerminationSignals::Watch() {
         DropConnections();
         ::_exit(0);
     }
+}
+
+void TerminationSignals::Serve() {
+    if (watchReadFd_ >= 0) Watch();
+}
+
+void TerminationSignals::StopServing() {
+    const ssize_t written = ::write(watchWriteFd_, &kQuit, 1);
+    (void)written;
 }
 
 TerminationSignals::~TerminationSignals() {

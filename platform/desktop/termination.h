@@ -36,8 +36,18 @@ public:
     // signals' own thread at once. When the program is still running
     // `grace` after a signal, that thread ends it (exit status 0).
     // One instance at a time.
+    //
+    // `ownThread` false: the signals' thread is the caller's, in Serve().
+    // The kernel hands a process's signal to its main thread whenever that
+    // thread can take it, so a main thread stuck in a read it cannot leave
+    // (a FUSE or NFS folder) would hold the signal back: a program whose
+    // event loop may get stuck so runs the loop on another thread and
+    // serves the signals on the main one.
     TerminationSignals(const FdWatch& watch, std::function<void()> onSignal, std::function<void()> interrupt = {},
-                       std::chrono::milliseconds grace = std::chrono::milliseconds(1000));
+                       std::chrono::milliseconds grace = std::chrono::milliseconds(1000), bool ownThread = true);
+    // Waits for signals on this thread until StopServing (from any thread).
+    void Serve();
+    void StopServing();
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;

@@ -49,6 +49,8 @@ XConnection::XConnection(EventLoop& loop, const std::string& display) : loop_(lo
         {"UTF8_STRING", &XAtoms::utf8String},
         {"RESOURCE_MANAGER", &XAtoms::resourceManager},
     };
+    static const char kXwayland[] = "XWAYLAND";
+    const auto xwayland = xcb_query_extension(connection_, sizeof kXwayland - 1, kXwayland);
     xcb_intern_atom_cookie_t cookies[std::size(names)];
     for (std::size_t i = 0; i < std::size(names); ++i)
         cookies[i] =
@@ -57,6 +59,9 @@ XConnection::XConnection(EventLoop& loop, const std::string& display) : loop_(lo
         Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookies[i], nullptr));
         if (reply) atoms_.*(names[i].atom) = reply->atom;
     }
+
+    Reply<xcb_query_extension_reply_t> extension(xcb_query_extension_reply(connection_, xwayland, nullptr));
+    xwayland_ = extension && extension->present;
 
     watch_ = loop_.Watch(xcb_get_file_descriptor(connection_), POLLIN, [this](short) { Serve(); });
 }

@@ -56,6 +56,13 @@ public:
     // The server has closed the connection (it went away).
     bool Broken() const { return connection_ == nullptr || xcb_connection_has_error(connection_) != 0; }
 
+    // The server is Xwayland: the pointer is not seen over the compositor's
+    // own surfaces (its bars), and QueryPointer tells stale places.
+    bool IsXwayland() const { return xwayland_; }
+    // Known from elsewhere (a Wayland compositor answers in the same
+    // session): older Xwayland servers do not say so themselves.
+    void MarkXwayland() { xwayland_ = true; }
+
     // Dots per inch the desktop asks for (Xft.dpi), else 96.
     double DotsPerInch();
 
@@ -66,6 +73,7 @@ private:
     xcb_connection_t* connection_ = nullptr;
     const xcb_screen_t* screen_ = nullptr;
     int screenNumber_ = 0;
+    bool xwayland_ = false;
     XAtoms atoms_;
     EventLoop::Id watch_ = 0;
     std::vector<std::pair<int, Listener>> listeners_;

@@ -21,6 +21,7 @@ constexpr xcb_timestamp_t kDoubleClickMs = 400;
 // A tray that has not taken an icon this long after the request is asked again.
 constexpr milliseconds kDockRetry{2000};
 constexpr int kDockRetries = 3;
+constexpr milliseconds kRedrawAfterMap{300};
 constexpr std::uint32_t kIconEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                       XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_ENTER_WINDOW |
                                       XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_POINTER_MOTION;
@@ -58,7 +59,7 @@ XEmbedTray::XEmbedTray(EventLoop& loop, XConnection& x, XEmbedCallbacks callback
 
 XEmbedTray::~XEmbedTray() {
     Undock();
-    for (EventLoop::Id t : {checkTimer_, retryTimer_, dockTimer_})
+    for (EventLoop::Id t : {checkTimer_, retryTimer_, dockTimer_, redrawTimer_})
         if (t) loop_.Cancel(t);
     if (gc_ != XCB_NONE) xcb_free_gc(x_.Raw(), gc_);
     if (colormap_ != XCB_NONE) xcb_free_colormap(x_.Raw(), colormap_);
@@ -335,6 +336,23 @@ void XEmbedTray::OnEvent(const xcb_generic_event_t& e) {
             if (Icon* icon = Of(r.window)) {
                 icon->embedded = r.parent != x_.Root();
                 if (icon->embedded && !orderChecked_) ScheduleCheck(300);
+            }
+            return;
+        }
+        case XCB_MAP_NOTIFY: {
+            // Some trays take the window's contents over only once it shows
+            // (a compositing panel redirects it): draw it again then, and a
+            // moment later, when the panel has settled.
+            const auto& m = reinterpret_cast<const xcb_map_notify_event_t&>(e);
+            if (Icon* icon = Of(m.window)) {
+                Draw(*icon);
+                if (redrawTimer_) loop_.Cancel(redrawTimer_);
+                redrawTimer_ = loop_.After(kRedrawAfterMap, [this] {
+                    redrawTimer_ = 0;
+                    for (const auto& [id, shown] : icons_)
+                        Draw(shown);
+                    x_.Flush();
+                });
             }
             return;
         }

@@ -111,6 +111,7 @@ private:
     EventLoop::Id checkTimer_ = 0;
     EventLoop::Id retryTimer_ = 0;
     EventLoop::Id dockTimer_ = 0;
+    EventLoop::Id redrawTimer_ = 0;
     int retriesLeft_ = 0;
     // The visual the icons are made with, and what goes with it.
     xcb_visualid_t visual_ = 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The resident program's XEmbed icons in the real trayer, under Xvfb.
 
-Started with no notification area: it says once on standard error that it
+Started with no notification area (a session bus with no StatusNotifierItem
+watcher on it): it says once on standard error that it
 is waiting for one; when trayer comes, both icons dock, level icon first,
 pixel for pixel, and it says where they are. trayer restarts: they dock
 again in reading order. SIGTERM: the icons go with the program.
@@ -32,7 +33,7 @@ def main():
     ap.add_argument("--report", help="write what was seen here (Markdown)")
     opts = ap.parse_args()
 
-    missing = [t for t in e2e.TOOLS if not shutil.which(t)]
+    missing = [t for t in e2e.TOOLS + ["dbus-daemon"] if not shutil.which(t)]
     if missing:
         print("SKIP: missing tools: " + " ".join(missing))
         return e2e.SKIP
@@ -56,11 +57,18 @@ def main():
         e2e.write_battery(power, True, 95)
         desk.start_x()
         desk.start_openbox()
+        # A session bus with no StatusNotifierWatcher on it, as on most
+        # desktops with an XEmbed tray.
+        r, w = os.pipe()
+        desk.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % w], "dbus.log", pass_fds=(w,))
+        os.close(w)
+        with os.fdopen(r) as f:
+            address = f.readline().strip()
         home = os.path.join(work, "home")
         os.makedirs(os.path.join(home, "config"))
         env = dict(desk.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
                    XDG_DATA_HOME=os.path.join(home, "share"), XDG_RUNTIME_DIR=work,
-                   DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(work, "no-bus"))
+                   DBUS_SESSION_BUS_ADDRESS=address)
         script = 'mount --bind "$1" /sys/class/power_supply && exec "$2"'
         log = os.path.join(work, "kelvo.log")
         kelvo = desk.spawn(prefix + ["sh", "-c", script, "sh", power, os.path.abspath(opts.kelvo)],

@@ -128,3 +128,21 @@ add_test(NAME desktop_sni_gnome
                  --probe $<TARGET_FILE:kelvo-sni-tray-probe> --res ${CMAKE_SOURCE_DIR}/res
                  --report ${CMAKE_CURRENT_BINARY_DIR}/desktop_sni_gnome.md)
 set_tests_properties(desktop_sni_gnome PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
+
+# The desktop tests of kelvo, run against the resident program under its
+# name (the staged copy), with kelvo-ui holding its windows.
+set(resident_kelvo ${CMAKE_BINARY_DIR}/resident/kelvo)
+add_test(NAME resident_desktop_end_to_end
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/end_to_end.py
+                 --kelvo ${resident_kelvo} --res ${CMAKE_SOURCE_DIR}/res
+                 --report ${CMAKE_CURRENT_BINARY_DIR}/resident_desktop_end_to_end.md)
+add_test(NAME resident_status_notifier
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/sni_end_to_end.py
+                 --kelvo ${resident_kelvo} --res ${CMAKE_SOURCE_DIR}/res
+                 --report ${CMAKE_CURRENT_BINARY_DIR}/resident_status_notifier.md)
+add_test(NAME resident_sway
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/sway_host.py
+                 --kelvo ${resident_kelvo} --res ${CMAKE_SOURCE_DIR}/res
+                 --report ${CMAKE_CURRENT_BINARY_DIR}/resident_sway.md)
+set_tests_properties(resident_desktop_end_to_end resident_status_notifier resident_sway PROPERTIES
+                     SKIP_RETURN_CODE 77 TIMEOUT 180)
