@@ -112,6 +112,9 @@ class Desktop:
         for name in ["WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER",
                      "QT_QPA_PLATFORM"]:
             self.env.pop(name, None)
+        # The desktops' file daemons (gvfsd, which a host's bus may start)
+        # mount nothing: a FUSE mount outlives a test that is killed.
+        self.env["GVFS_DISABLE_FUSE"] = "1"
 
     def spawn(self, args, log, **kw):
         out = open(os.path.join(self.work, log), "wb")
