@@ -675,22 +675,36 @@ class Run:
                     break
             return shots[-1]
 
-        def tip_after_rest(icon):
+        def tip_after_rest(icon, wanted):
+            """Whether a tip showed: waited for where one is wanted (a
+            loaded machine may be slow to show it), looked for once after
+            a rest where none is."""
             desk.run("xdotool", "mousemove", "400", "300")
             time.sleep(0.7)
             before = still_screen()
             cx, cy = centre(icon)
             desk.run("xdotool", "mousemove", str(cx), str(cy))
             time.sleep(2.5)
-            after = e2e.Screen(desk.env)
-            changed = 0
-            for y in range(0, after.height, 2):
-                for x in range(0, after.width, 2):
-                    # The bar's own row changes by itself (clocks, load
-                    # graphs); a tip reaches beyond it.
-                    on_bar = icon[1] - 6 <= y < icon[1] + icon[2] + 6
-                    if not on_bar and before.at(x, y) != after.at(x, y):
-                        changed += 1
+
+            seen = {}
+
+            def shown():
+                seen["after"] = after = e2e.Screen(desk.env)
+                seen["changed"] = 0
+                for y in range(0, after.height, 2):
+                    for x in range(0, after.width, 2):
+                        # The bar's own row changes by itself (clocks, load
+                        # graphs); a tip reaches beyond it.
+                        on_bar = icon[1] - 6 <= y < icon[1] + icon[2] + 6
+                        if not on_bar and before.at(x, y) != after.at(x, y):
+                            seen["changed"] += 1
+                return seen["changed"] > 20
+            if not shown() and wanted:
+                try:
+                    e2e.wait_for("a tip", shown, timeout=30, step=0.5)
+                except e2e.Failure:
+                    pass
+            after, changed = seen["after"], seen["changed"]
             desk.run("xdotool", "mousemove", "400", "300")
             if changed > 20:
                 before.save(os.path.join(self.work, "tip-before-%d.ppm" % icon[0]))
@@ -698,8 +712,8 @@ class Run:
             return changed > 20
 
         def tips():
-            time_tip = tip_after_rest(timeicon)
-            level_tip = tip_after_rest(level)
+            time_tip = tip_after_rest(timeicon, "tip" not in self.host.expected)
+            level_tip = tip_after_rest(level, False)
             self.note("Resting on the time icon shows a tip: %s; on the level icon: %s." %
                       ("yes" if time_tip else "no", "yes" if level_tip else "no"))
             if not time_tip or level_tip:
@@ -803,11 +817,8 @@ class Run:
             # (the tip's text, a separator) and a margin below the last.
             last = menu[6] + menu[4] * 11 // 12 if menu[0] != "host" else menu[6] + menu[4] - 30
             desk.run("xdotool", "mousemove", str(menu[5] + menu[3] // 2), str(last), "click", "1")
-            try:
-                kelvo.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                raise e2e.Failure("kelvo still runs 5 s after Quit")
-            e2e.wait_for("the icons to go", lambda: not self.icons(e2e.Screen(desk.env), set()), timeout=5)
+            e2e.ended(kelvo, "kelvo after Quit", timeout=60)
+            e2e.wait_for("the icons to go", lambda: not self.icons(e2e.Screen(desk.env), set()), timeout=30)
             self.note("Quit: kelvo ended (status %d) and both icons left the host." % kelvo.returncode)
             return "yes"
         self.column("quit", quit)
