@@ -1,8 +1,7 @@
-# The tray program `kelvo`: the desktop platform (Qt Widgets, sysfs,
-# PulseAudio), the hidden main form and the executable, plus its install
-# files; beside it the resident program with no toolkit (cmake/resident.cmake)
-# that is to take its place. Included from the top level when KELVO_DESKTOP
-# is on.
+# The desktop side: the Qt-free services (sysfs, PulseAudio, signals, the
+# one-per-display lock), the tray program `kelvo` (cmake/resident.cmake)
+# and its windows' program `kelvo-ui` (cmake/ui.cmake), plus their install
+# files. Included from the top level when KELVO_DESKTOP is on.
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KELVO_PULSE REQUIRED IMPORTED_TARGET libpulse)
@@ -72,20 +71,6 @@ target_compile_definitions(kelvo_desktop PRIVATE
   # Strings built from bytes, not QString literals, keep the encoding explicit.
   QT_NO_CAST_FROM_ASCII)
 
-add_executable(kelvo platform/desktop/main.cpp)
-target_link_libraries(kelvo PRIVATE kelvo_desktop kelvo_command_line)
-target_compile_definitions(kelvo PRIVATE
-  KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
-  KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
-  KELVO_VERSION_REVISION=${PROJECT_VERSION_PATCH}
-  KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}")
-
-# The help document beside the program in the build tree, so a run from
-# the build folder finds it like an installed one.
-add_custom_command(TARGET kelvo POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different
-          ${CMAKE_CURRENT_SOURCE_DIR}/res/help/KELVO.HLP $<TARGET_FILE_DIR:kelvo>/KELVO.HLP)
-
 # The application icon for menus and launchers, in the icon theme's sizes.
 add_executable(kelvo-icon-png tools/icon_png_tool.cpp)
 target_link_libraries(kelvo-icon-png PRIVATE kelvo_desktop)
@@ -120,8 +105,8 @@ add_custom_command(OUTPUT ${kelvo_sound_paths}
   COMMENT "Making the warning and power sounds")
 add_custom_target(kelvo-sounds ALL DEPENDS ${kelvo_sound_paths})
 
-kelvo_install_program(kelvo man/kelvo.1)
 include(cmake/resident.cmake)
+kelvo_install_program(kelvo man/kelvo.1)
 install(FILES res/help/KELVO.HLP ${kelvo_sound_paths} DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvo)
 install(FILES res/desktop/kelvo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # Started with the desktop session (read from $XDG_CONFIG_DIRS/autostart;
