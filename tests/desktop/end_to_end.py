@@ -170,6 +170,26 @@ class Desktop:
         except subprocess.TimeoutExpired:
             raise Failure("%s gave no answer in 60 s" % " ".join(args))
 
+    def leave_gnome_overview(self, timeout=60.0):
+        """GNOME Shell starts in its overview, over the desktop and its
+        panel's menus: waited for, left by the Activities button as a
+        person would, and waited for until it has gone. A press while the
+        overview still slides in can be lost: pressed again then."""
+        def overview():
+            return "true" in self.run("gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                                      "/org/gnome/Shell", "--method", "org.freedesktop.DBus.Properties.Get",
+                                      "org.gnome.Shell", "OverviewActive")
+        wait_for("GNOME Shell's overview at its start", overview, timeout=timeout)
+        end = time.monotonic() + timeout
+        while True:
+            self.run("xdotool", "mousemove", "40", "14", "click", "1", "mousemove", "400", "300")
+            try:
+                wait_for("GNOME Shell to leave its overview", lambda: not overview(), timeout=5)
+                return
+            except Failure:
+                if time.monotonic() > end:
+                    raise
+
     def windows(self):
         """(id, name, class, w, h, abs x, abs y) of every window."""
         found = []
