@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The resident program's windows in its UI process, killed under it.
 
-The real kelvo-resident in trayer under Xvfb with openbox, a battery that
+The real kelvo in trayer under Xvfb with openbox, a battery that
 runs down fast and alert windows on: the 15-minute warning opens frm15min in
 kelvo-ui. kelvo-ui is killed (SIGKILL) with the alert window open, and again
 with the settings dialog open from the menu: each time the monitor goes on
