@@ -38,6 +38,6 @@ set_tests_properties(ui_resident_windows PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 
 # back, minimised or covered, instead of opening the menu.
 add_test(NAME ui_message_box_press
          COMMAND ${KELVO_SYSTEM_PYTHON} ${ui_tests_dir}/message_box_press_e2e.py
-                 --kelvo $<TARGET_FILE:kelvo-resident>
+                 --kelvo $<TARGET_FILE:kelvo>
                  --report ${CMAKE_CURRENT_BINARY_DIR}/ui_message_box_press.md)
 set_tests_properties(ui_message_box_press PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
