@@ -41,4 +41,10 @@ add_test(NAME dialogs_on_screen
                  ${CMAKE_CURRENT_BINARY_DIR}/dialog-screens)
 set_tests_properties(dialogs_on_screen PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
                      ENVIRONMENT "LSAN_OPTIONS=suppressions=${dialogs_tests_dir}/lsan.supp")
+# The same under openbox, which reads the frame hints its own way.
+add_test(NAME dialogs_on_screen_openbox
+         COMMAND sh ${dialogs_tests_dir}/on_screen.sh $<TARGET_FILE:kelvo_dialogs_on_screen>
+                 ${CMAKE_CURRENT_BINARY_DIR}/dialog-screens-openbox openbox)
+set_tests_properties(dialogs_on_screen_openbox PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
+                     ENVIRONMENT "LSAN_OPTIONS=suppressions=${dialogs_tests_dir}/lsan.supp")
 
