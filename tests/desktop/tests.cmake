@@ -70,7 +70,13 @@ add_test(NAME desktop_sway
 add_test(NAME desktop_foreground
          COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/on_desktop.py
                  -- $<TARGET_FILE:kelvo_foreground_tests>)
-set_tests_properties(desktop_end_to_end desktop_status_notifier desktop_foreground ${kelvo_tray_host_tests} desktop_sway PROPERTIES
+# The same calls as kelvo makes them, over xcb.
+add_executable(kelvo_resident_foreground_tests ${desktop_tests_dir}/resident_foreground_test.cpp)
+target_link_libraries(kelvo_resident_foreground_tests PRIVATE kelvo_resident GTest::gtest_main)
+add_test(NAME desktop_resident_foreground
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/on_desktop.py
+                 -- $<TARGET_FILE:kelvo_resident_foreground_tests>)
+set_tests_properties(desktop_end_to_end desktop_status_notifier desktop_foreground desktop_resident_foreground ${kelvo_tray_host_tests} desktop_sway PROPERTIES
                      SKIP_RETURN_CODE 77 TIMEOUT 180)
 set_tests_properties(desktop_qt desktop_foreground PROPERTIES
                      ENVIRONMENT "LSAN_OPTIONS=suppressions=${desktop_tests_dir}/lsan.supp")
