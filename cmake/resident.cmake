@@ -24,7 +24,10 @@ target_compile_definitions(kelvo_resident PRIVATE
   KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}")
 
 add_executable(kelvo-resident platform/desktop/resident_main.cpp)
-target_link_libraries(kelvo-resident PRIVATE kelvo_resident kelvo_command_line kelvo_ui_link)
+target_link_libraries(kelvo-resident PRIVATE kelvo_resident kelvo_command_line kelvo_ui_link kelvo_working_set)
+# Every symbol bound at start: a first call at rest then walks no library's
+# symbol tables, which would map back the pages the trim at rest gave up.
+target_link_options(kelvo-resident PRIVATE -Wl,-z,now)
 # Its windows' program, built beside it where the resident finds it.
 add_dependencies(kelvo-resident kelvo-ui)
 add_custom_command(TARGET kelvo-resident POST_BUILD
