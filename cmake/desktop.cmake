@@ -1,13 +1,12 @@
-# The tray program `kelvo`: the desktop platform (Qt Widgets, sysfs,
-# PulseAudio), the hidden main form and the executable, plus its install
-# files; beside it the resident program with no toolkit (cmake/resident.cmake)
-# that is to take its place. Included from the top level when KELVO_DESKTOP
-# is on.
+# The desktop side: the Qt-free services (sysfs, PulseAudio, signals, the
+# one-per-display lock), the tray program `kelvo` (cmake/resident.cmake)
+# and its windows' program `kelvo-ui` (cmake/ui.cmake), plus their install
+# files. Included from the top level when KELVO_DESKTOP is on.
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KELVO_PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(KELVO_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
-find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
 find_package(X11 REQUIRED)
 
 # Synchronous sound by name; no Qt. It opens libpulse and libsndfile
@@ -51,44 +50,36 @@ target_include_directories(kelvo_ico_decode PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
 include(cmake/sni.cmake)
 
-add_library(kelvo_desktop STATIC
-  platform/desktop/desktop_platform.cpp
-  platform/desktop/tray_area.cpp
-  platform/desktop/sni_item.cpp
-  platform/desktop/sni_menu.cpp
-  platform/desktop/tray_pictures.cpp
-  platform/desktop/x11_foreground.cpp
-  platform/desktop/frm_kelvo.cpp
-  platform/desktop/desktop_forms.cpp
-)
-target_link_libraries(kelvo_desktop PUBLIC
-  kelvo_termination kelvo_single_instance kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_power_worker kelvo_local_clock kelvo_sound kelvo_ico_decode
-  kelvo_tray_host kelvo_dialogs Qt6::Widgets Qt6::DBus X11::X11)
-target_compile_definitions(kelvo_desktop PRIVATE
-  KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
-  KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
-  KELVO_VERSION_REVISION=${PROJECT_VERSION_PATCH}
-  KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}"
-  # Strings built from bytes, not QString literals, keep the encoding explicit.
-  QT_NO_CAST_FROM_ASCII)
+# The pictures as Qt images and icons, for the application icon's files.
+add_library(kelvo_tray_pictures STATIC platform/desktop/tray_pictures.cpp)
+target_link_libraries(kelvo_tray_pictures PUBLIC kelvo_pictures_data kelvo_ico_decode Qt6::Widgets)
+target_compile_definitions(kelvo_tray_pictures PRIVATE QT_NO_CAST_FROM_ASCII)
 
-add_executable(kelvo platform/desktop/main.cpp)
-target_link_libraries(kelvo PRIVATE kelvo_desktop kelvo_command_line)
-target_compile_definitions(kelvo PRIVATE
-  KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
-  KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
-  KELVO_VERSION_REVISION=${PROJECT_VERSION_PATCH}
-  KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}")
-
-# The help document beside the program in the build tree, so a run from
-# the build folder finds it like an installed one.
-add_custom_command(TARGET kelvo POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different
-          ${CMAKE_CURRENT_SOURCE_DIR}/res/help/KELVO.HLP $<TARGET_FILE_DIR:kelvo>/KELVO.HLP)
+# The Qt test platform: the Qt forms hosted in-process, for the tests that
+# drive the dialogs as a person would. Nothing installed links it.
+if(KELVO_TESTS)
+  add_library(kelvo_qt_test_platform STATIC
+    platform/desktop/desktop_platform.cpp
+    platform/desktop/tray_area.cpp
+    platform/desktop/x11_foreground.cpp
+    platform/desktop/frm_kelvo.cpp
+    platform/desktop/desktop_forms.cpp
+  )
+  target_link_libraries(kelvo_qt_test_platform PUBLIC
+    kelvo_termination kelvo_single_instance kelvo_engine kelvo_tray_pictures kelvo_sysfs_power kelvo_power_worker
+    kelvo_local_clock kelvo_sound kelvo_dialogs Qt6::Widgets X11::X11)
+  target_compile_definitions(kelvo_qt_test_platform PRIVATE
+    KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+    KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    KELVO_VERSION_REVISION=${PROJECT_VERSION_PATCH}
+    KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}"
+    # Strings built from bytes, not QString literals, keep the encoding explicit.
+    QT_NO_CAST_FROM_ASCII)
+endif()
 
 # The application icon for menus and launchers, in the icon theme's sizes.
 add_executable(kelvo-icon-png tools/icon_png_tool.cpp)
-target_link_libraries(kelvo-icon-png PRIVATE kelvo_desktop)
+target_link_libraries(kelvo-icon-png PRIVATE kelvo_tray_pictures)
 set(kelvo_icon_dir ${CMAKE_CURRENT_BINARY_DIR}/icons/hicolor)
 add_custom_command(OUTPUT ${kelvo_icon_dir}/16x16/apps/kelvo.png
   COMMAND kelvo-icon-png ${kelvo_icon_dir}
@@ -120,8 +111,8 @@ add_custom_command(OUTPUT ${kelvo_sound_paths}
   COMMENT "Making the warning and power sounds")
 add_custom_target(kelvo-sounds ALL DEPENDS ${kelvo_sound_paths})
 
-kelvo_install_program(kelvo man/kelvo.1)
 include(cmake/resident.cmake)
+kelvo_install_program(kelvo man/kelvo.1)
 install(FILES res/help/KELVO.HLP ${kelvo_sound_paths} DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvo)
 install(FILES res/desktop/kelvo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # Started with the desktop session (read from $XDG_CONFIG_DIRS/autostart;

@@ -1,7 +1,6 @@
-# The resident program with no toolkit: one poll() loop, X11 through xcb,
-# StatusNotifierItems over sd-bus, every window in the UI process
-# `kelvo-ui`. Built beside the Qt tray program as `kelvo-resident` until it
-# takes over the name. Included from desktop.cmake.
+# The tray program `kelvo`, with no toolkit: one poll() loop, X11 through
+# xcb, StatusNotifierItems over sd-bus, every window in the UI process
+# `kelvo-ui`. Included from desktop.cmake.
 
 pkg_check_modules(KELVO_XCB REQUIRED IMPORTED_TARGET xcb)
 
@@ -23,26 +22,15 @@ target_compile_definitions(kelvo_resident PRIVATE
   KELVO_VERSION_REVISION=${PROJECT_VERSION_PATCH}
   KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}")
 
-add_executable(kelvo-resident platform/desktop/resident_main.cpp)
-target_link_libraries(kelvo-resident PRIVATE kelvo_resident kelvo_command_line kelvo_ui_link kelvo_working_set)
+add_executable(kelvo platform/desktop/resident_main.cpp)
+target_link_libraries(kelvo PRIVATE kelvo_resident kelvo_command_line kelvo_ui_link kelvo_working_set)
 # Every symbol bound at start: a first call at rest then walks no library's
 # symbol tables, which would map back the pages the trim at rest gave up.
-target_link_options(kelvo-resident PRIVATE -Wl,-z,now)
-# Its windows' program, built beside it where the resident finds it.
-add_dependencies(kelvo-resident kelvo-ui)
-add_custom_command(TARGET kelvo-resident POST_BUILD
+target_link_options(kelvo PRIVATE -Wl,-z,now)
+# Its windows' program is built beside it, where kelvo finds it, and so is
+# the help document, so a run from the build folder finds both like an
+# installed one.
+add_dependencies(kelvo kelvo-ui)
+add_custom_command(TARGET kelvo POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
-          ${CMAKE_CURRENT_SOURCE_DIR}/res/help/KELVO.HLP $<TARGET_FILE_DIR:kelvo-resident>/KELVO.HLP)
-
-# The resident under the name `kelvo` (its settings file follows the name),
-# with copies of its windows' program, sounds and help beside it (tests run
-# the program from a bind mount of its folder): what the desktop tests of
-# `kelvo` run against until it takes over the name.
-set(kelvo_staged_dir ${CMAKE_CURRENT_BINARY_DIR}/resident)
-set(kelvo_staged_files $<TARGET_FILE:kelvo-ui> ${CMAKE_CURRENT_SOURCE_DIR}/res/help/KELVO.HLP ${kelvo_sound_paths})
-add_custom_target(kelvo-resident-staged ALL
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${kelvo_staged_dir}
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:kelvo-resident> ${kelvo_staged_dir}/kelvo
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${kelvo_staged_files} ${kelvo_staged_dir}
-  DEPENDS kelvo-resident kelvo-ui kelvo-sounds
-  COMMENT "Staging the resident program as kelvo")
+          ${CMAKE_CURRENT_SOURCE_DIR}/res/help/KELVO.HLP $<TARGET_FILE_DIR:kelvo>/KELVO.HLP)

@@ -139,6 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> before = SortedLines(text), after = SortedLines(updated);
     std::vector<std::string> lost;
     std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(lost));
+    // A last line without a line end gets the text's own ("B" comes back
+    // as "B\r" in a CR LF file): the same line.
+    if (!text.empty() && text.back() != '\n') {
+        const std::string last(Lines(text).back());
+        std::erase_if(lost, [&](const std::string& line) {
+            return line == last && std::binary_search(after.begin(), after.end(), last + "\r");
+        });
+    }
     KELVO_FUZZ_CHECK(lost.size() <= 1);
     if (lost.size() == 1) KELVO_FUZZ_CHECK(lost[0].find('=') != std::string::npos);
     return 0;

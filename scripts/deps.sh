@@ -39,32 +39,53 @@ kelvo_fresh_packages="mmdebstrap git iproute2"
 kelvo_bench_packages="cbatticon strace mate-power-manager lxqt-powermanagement chiark-tcl-applet tclx8.4
   upower umockdev gir1.2-umockdev-1.0 python3-dbusmock"
 
-kelvo_deps() {
-    if [ "$1" = test ]; then kelvo_deps hosts || return; fi
-    local wanted="$kelvo_build_packages" only=""
-    [ "$1" = hosts ] && wanted="$kelvo_host_packages" && only="--no-install-recommends"
-    [ "$1" = test ] && wanted="$wanted $kelvo_test_packages $kelvo_package_packages $kelvo_windows_packages"
-    [ "$1" = package ] && wanted="$wanted $kelvo_package_packages"
-    [ "$1" = windows ] && wanted="$wanted $kelvo_windows_packages"
-    [ "$1" = format ] && wanted="$kelvo_format_packages"
-    [ "$1" = fresh ] && wanted="$kelvo_fresh_packages"
-    [ "$1" = bench ] && wanted="$wanted $kelvo_test_packages $kelvo_bench_packages"
-    local missing=""
-    for p in $wanted; do
+# The packages of a list that are not installed, each after a space.
+kelvo_missing() {
+    local p missing=""
+    for p in $1; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
-    [ -z "$missing" ] && return 0
+    echo "$missing"
+}
+
+kelvo_deps() {
+    # Most packages come with their recommends; the tray hosts without
+    # them (they would bring whole desktops).
+    local wanted="$kelvo_build_packages" lean=""
+    case "$1" in
+        build) ;;
+        test) wanted="$wanted $kelvo_test_packages $kelvo_package_packages $kelvo_windows_packages"
+              lean="$kelvo_host_packages" ;;
+        hosts) wanted="" lean="$kelvo_host_packages" ;;
+        package) wanted="$wanted $kelvo_package_packages" ;;
+        windows) wanted="$wanted $kelvo_windows_packages" ;;
+        format) wanted="$kelvo_format_packages" ;;
+        fresh) wanted="$kelvo_fresh_packages" ;;
+        bench) wanted="$wanted $kelvo_test_packages $kelvo_bench_packages" ;;
+        *) echo "kelvo_deps: build, test, hosts, package, windows, format, fresh or bench, not '$1'" >&2
+           return 2 ;;
+    esac
+    local missing missing_lean
+    missing="$(kelvo_missing "$wanted")"
+    missing_lean="$(kelvo_missing "$lean")"
+    [ -z "$missing$missing_lean" ] && return 0
+    # One command line that installs them all.
+    local install="apt-get update"
+    [ -z "$missing" ] || install="$install && apt-get install -y$missing"
+    [ -z "$missing_lean" ] || install="$install && apt-get install -y --no-install-recommends$missing_lean"
     local sudo=""
     if [ "$(id -u)" -ne 0 ]; then
         if ! command -v sudo >/dev/null; then
             echo "Debian packages are missing, and installing them needs root (there is no sudo). As root, run:" >&2
-            echo "    apt-get update && apt-get install -y$missing" >&2
+            echo "    $install" >&2
             echo "then run this again." >&2
             return 1
         fi
         sudo="sudo"
     fi
-    echo "installing:$missing" >&2
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q -o DPkg::Lock::Timeout=600 >&2 &&
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $only -o DPkg::Lock::Timeout=600 $missing >&2
+    echo "installing:$missing$missing_lean" >&2
+    local apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600)
+    "${apt[@]}" update >&2 &&
+        { [ -z "$missing" ] || "${apt[@]}" install -y $missing >&2; } &&
+        { [ -z "$missing_lean" ] || "${apt[@]}" install -y --no-install-recommends $missing_lean >&2; }
 }

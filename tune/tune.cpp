@@ -31,15 +31,18 @@ Truth FindTruth(const std::vector<TraceTick>& ticks, std::int16_t reserve) {
     ClockUnwrapper unwrap;
     bool inSpell = false;
     std::size_t first = 0;
-    std::optional<std::size_t> reach;
+    // The tick that first reached the reserve in this spell, or none (a
+    // plain index: GCC 12 at -O3 warns that an optional here may be unset).
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::size_t reach = kNone;
     double startSeconds = 0, reachSeconds = 0;
     const auto close = [&](std::size_t end) {
         if (reach == first) {
             // A spell that starts at the reserve has no time left to
             // measure, even where the level bobs above it later.
             truth.startsAtReserve = true;
-        } else if (reach) {
-            truth.spells.push_back({first, *reach, end});
+        } else if (reach != kNone) {
+            truth.spells.push_back({first, reach, end});
             truth.discharges.push_back({startSeconds, reachSeconds});
         }
         inSpell = false;
@@ -55,9 +58,9 @@ Truth FindTruth(const std::vector<TraceTick>& ticks, std::int16_t reserve) {
             inSpell = true;
             first = i;
             startSeconds = now;
-            reach.reset();
+            reach = kNone;
         }
-        if (!reach && ticks[i].percent <= reserve) {
+        if (reach == kNone && ticks[i].percent <= reserve) {
             reach = i;
             reachSeconds = now;
         }

@@ -112,6 +112,9 @@ class Desktop:
         for name in ["WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER",
                      "QT_QPA_PLATFORM"]:
             self.env.pop(name, None)
+        # The desktops' file daemons (gvfsd, which a host's bus may start)
+        # mount nothing: a FUSE mount outlives a test that is killed.
+        self.env["GVFS_DISABLE_FUSE"] = "1"
 
     def spawn(self, args, log, **kw):
         out = open(os.path.join(self.work, log), "wb")
@@ -474,7 +477,7 @@ def main():
                         return "pixel (%d,%d) is %s, %s has it transparent" % (x, y, got, name)
             return None
 
-        def expect(what, level_name, time_name, timeout=6.0):
+        def expect(what, level_name, time_name, timeout=30.0):
             last = [""]
 
             def check():
@@ -494,22 +497,28 @@ def main():
 
         expect("84 % on battery, no estimate yet", "img80_5", "imgBattery")
 
-        # A battery losing a percent every seven seconds (the estimator takes
-        # rates of 6 to 360 s per percent, and two of them): some ten
-        # minutes left at 82 %.
+        # A battery losing a percent every ten seconds (the estimator takes
+        # rates of 6 to 360 s per percent, and two of them; kelvo sees each
+        # change at its next tick, which a loaded machine may delay): some
+        # fourteen minutes left at 82 %.
         for percent in (83, 82):
-            time.sleep(7.0)
+            time.sleep(10.0)
             write_battery(power, False, percent)
-        time.sleep(1.5)
-        shot = Screen(desk.env)
-        minutes = [n for n in ("imgMinute_%02d" % m for m in range(30))
-                   if shows(shot, time_icon, n) is None]
-        if shows(shot, level_icon, "img80_0") is not None or len(minutes) != 1:
-            shot.save(os.path.join(work, "failed.ppm"))
+        fallen = [None, None]
+
+        def shows_fall():
+            fallen[0] = Screen(desk.env)
+            fallen[1] = [n for n in ("imgMinute_%02d" % m for m in range(30))
+                         if shows(fallen[0], time_icon, n) is None]
+            return shows(fallen[0], level_icon, "img80_0") is None and len(fallen[1]) == 1
+        try:
+            wait_for("the fall to 82 %", shows_fall, timeout=30, step=0.2)
+        except Failure:
+            fallen[0].save(os.path.join(work, "failed.ppm"))
             raise Failure("after the fall to 82 %%: level %s, minutes %s" %
-                          (shows(shot, level_icon, "img80_0"), minutes))
-        note("Falling to 82 %% at a percent per seven seconds: level icon shows img80_0 and "
-             "time icon %s (minutes left), pixel for pixel." % minutes[0])
+                          (shows(fallen[0], level_icon, "img80_0"), fallen[1]))
+        note("Falling to 82 %% at a percent per ten seconds: level icon shows img80_0 and "
+             "time icon %s (minutes left), pixel for pixel." % fallen[1][0])
 
         write_battery(power, True, 84)
         expect("AC plugged in at 84 %", "img80_5", "imgACLine")
@@ -522,6 +531,12 @@ def main():
             return [w for w in desk.windows() if '"kelvo"' in w[2] and w[0] not in known
                     and w[3] > 60 and w[4] > 60 and w[5] < 800 and desk.viewable(w[0])]
 
+        def kelvo_menus():
+            # Menu-sized: on its way to the screen the menu has been seen
+            # mapped at 640x480 at 0,0 and the hidden main form (489x369)
+            # where it stood before it moves off the screen.
+            return [w for w in kelvo_popups() if w[3] <= 400 and w[4] <= 400]
+
         def centre(icon):
             return str(icon[5] + icon[3] // 2), str(icon[6] + icon[4] // 2)
 
@@ -530,7 +545,7 @@ def main():
         tip = wait_for("the tip of the time icon", lambda: next(
             (w for w in desk.windows() if '"kelvo"' in w[2] and w[0] not in (time_icon[0], level_icon[0])
              and 0 < w[5] < 800 and 10 < w[3] < 300 and w[4] < 40 and desk.viewable(w[0])), None),
-            timeout=5)
+            timeout=30)
         note("Pointing at the time icon shows its tip (%dx%d at %d,%d)." % (tip[3], tip[4], tip[5], tip[6]))
         desk.run("xdotool", "mousemove", "10", "300")
         time.sleep(0.5)
@@ -547,7 +562,7 @@ def main():
         # The menu opens beside the icon, with the pointer outside it.
         press = (int(centre(time_icon)[0]), int(centre(time_icon)[1]))
         desk.run("xdotool", "mousemove", str(press[0]), str(press[1]), "click", "1")
-        menu = wait_for("the menu", lambda: (kelvo_popups() or [None])[0], timeout=5)
+        menu = wait_for("the menu", lambda: (kelvo_menus() or [None])[0], timeout=30)
         note("Left press on the time icon opens the menu (%dx%d at %d,%d)." %
              (menu[3], menu[4], menu[5], menu[6]))
         inside = menu[5] <= press[0] < menu[5] + menu[3] and menu[6] <= press[1] < menu[6] + menu[4]
@@ -559,14 +574,14 @@ def main():
         note("The menu opens beside the time icon, the pointer outside it.")
         # A press on the icon while the menu is open only closes it.
         desk.run("xdotool", "click", "1")
-        wait_for("the menu to close on a press on the icon", lambda: not kelvo_popups(), timeout=5)
+        wait_for("the menu to close on a press on the icon", lambda: not kelvo_popups(), timeout=30)
         time.sleep(1.0)
         if kelvo_popups():
             raise Failure("a press on the icon with the menu open opened %s" % kelvo_popups())
         note("A press on the icon with the menu open closes it and opens nothing.")
         desk.run("xdotool", "mousemove", str(press[0]), str(press[1]), "click", "1")
-        menu = wait_for("the menu after it was closed by a press", lambda: (kelvo_popups() or [None])[0],
-                        timeout=5)
+        menu = wait_for("the menu after it was closed by a press", lambda: (kelvo_menus() or [None])[0],
+                        timeout=30)
         if opts.screenshot:
             time.sleep(0.3)
             x0 = max(0, min(menu[5], time_icon[5]) - 100)
@@ -575,19 +590,19 @@ def main():
                             "-scale", "200%", opts.screenshot], input=Screen(desk.env).ppm, check=True)
             note("Screenshot of the open menu saved.")
         desk.run("xdotool", "key", "Escape")
-        wait_for("the menu to close", lambda: not kelvo_popups(), timeout=5)
+        wait_for("the menu to close", lambda: not kelvo_popups(), timeout=30)
         # A press before the program has seen the menu close only closes it.
         time.sleep(0.3)
 
         # ヘルプ, the fifth of the six items, opens the help window; Quit
         # closes it with the program.
         desk.run("xdotool", "mousemove", *centre(time_icon), "click", "1")
-        menu = wait_for("the menu for ヘルプ", lambda: (kelvo_popups() or [None])[0], timeout=5)
+        menu = wait_for("the menu for ヘルプ", lambda: (kelvo_menus() or [None])[0], timeout=30)
         desk.run("xdotool", "mousemove", str(menu[5] + menu[3] // 2), str(menu[6] + menu[4] * 9 // 12),
                  "click", "1")
-        wait_for("the menu to close", lambda: menu[0] not in [w[0] for w in kelvo_popups()], timeout=5)
+        wait_for("the menu to close", lambda: menu[0] not in [w[0] for w in kelvo_popups()], timeout=30)
         help_window = wait_for("the help window", lambda: next(
-            (w for w in kelvo_popups() if w[3] > 300 and w[4] > 300), None), timeout=5)
+            (w for w in kelvo_popups() if w[3] > 300 and w[4] > 300), None), timeout=30)
         note("ヘルプ opens the help window (%dx%d)." % (help_window[3], help_window[4]))
 
         wanted = {"ACPOWER.WAV", "KELVO.HLP"}
@@ -599,13 +614,10 @@ def main():
         # Quit: the last of the six items.
         desk.run("xdotool", "mousemove", *centre(time_icon), "click", "1")
         menu = wait_for("the menu for 終了", lambda: next(
-            (w for w in kelvo_popups() if w[0] != help_window[0]), None), timeout=5)
+            (w for w in kelvo_menus() if w[0] != help_window[0]), None), timeout=30)
         quit_y = menu[6] + menu[4] * 11 // 12
         desk.run("xdotool", "mousemove", str(menu[5] + menu[3] // 2), str(quit_y), "click", "1")
-        try:
-            kelvo.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            raise Failure("kelvo still runs 5 s after Quit")
+        ended(kelvo, "kelvo after Quit", timeout=60)
         note("Quit: kelvo ended with exit status %d." % kelvo.returncode)
         left = [w for w in desk.windows() if '"kelvo"' in w[2]]
         if left:
@@ -635,12 +647,9 @@ def main():
 
         # Closed from outside: SIGTERM unloads the main form as Quit does.
         kelvo.terminate()
-        try:
-            kelvo.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            raise Failure("kelvo still runs 5 s after SIGTERM")
+        ended(kelvo, "kelvo after SIGTERM", timeout=60)
         wait_for("the icons to go after SIGTERM",
-                 lambda: not [w for w in desk.windows() if '"kelvo"' in w[2]], timeout=3)
+                 lambda: not [w for w in desk.windows() if '"kelvo"' in w[2]], timeout=30)
         note("SIGTERM: kelvo ended with exit status %d and removed both icons." % kelvo.returncode)
         ok = True
     except (Failure, subprocess.CalledProcessError, OSError) as e:

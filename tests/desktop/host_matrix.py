@@ -167,18 +167,14 @@ class Host:
     process); restart: how it restarts, when not by ending that process
     and starting it again; wm: it is the window manager itself (no
     openbox); expected: {column: why} for what the host itself does not
-    allow; qt_faults: the same for what the Qt tray program is known to get
-    wrong there (a program that links no Qt is expected to get it right);
-    qt_flaky: what the Qt program gets wrong now and then (a race), so
-    passing says nothing."""
+    allow."""
 
     def __init__(self, id, name, command, kind, tools, setup=None, shared_bus=True, env=None, wm=False,
-                 restart=None, system_bus=False, expected=None, qt_faults=None, qt_flaky=None):
+                 restart=None, system_bus=False, expected=None):
         self.id, self.name, self.command, self.kind, self.tools = id, name, command, kind, tools
         self.setup, self.shared_bus, self.extra_env = setup, shared_bus, env or {}
         self.wm, self.restart, self.system_bus = wm, restart, system_bus
         self.expected = expected or {}
-        self.qt_faults, self.qt_flaky = qt_faults or {}, qt_flaky or {}
 
 
 def write(path, text):
@@ -290,14 +286,8 @@ def named_below(run, comm):
 TRAYER = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "22",
           "--SetDockType", "true", "--transparent", "false"]
 
-LOST_DOCK = ("an icon's dock request sent as the tray announces itself can be lost, and the program does "
-             "not ask again: only the time icon shows")
-
-GNOME_PLACEHOLDER = ("the AppIndicator extension shows an item it could not load an icon for as \"•••\", and "
-                     "treats an item whose Menu is /NO_DBUSMENU as not ready")
-GNOME_TIPS = "the AppIndicator extension shows no tooltips"
-GNOME_MENU = ("the AppIndicator extension sends Activate on a double click only once an item has answered one; "
-              "a single left press opens the item's exported menu, and the program exports none on X11")
+GNOME_TIPS = ("the AppIndicator extension shows no tooltips (it has no code for an item's ToolTip); the "
+              "tip's text leads the menu there instead")
 
 HOSTS = [
     Host("trayer", "trayer", TRAYER, "XEmbed", ["trayer"]),
@@ -308,27 +298,19 @@ HOSTS = [
          setup=xfce_setup, shared_bus=False),
     Host("lxqt", "lxqt-panel, SNI only", ["lxqt-panel"], "SNI", ["lxqt-panel"], setup=lxqt_setup),
     Host("gnome", "GNOME Shell 43 + AppIndicator", gnome_start, "SNI", ["gnome-shell", "gsettings", "gdbus"],
-         setup=gnome_setup, wm=True, system_bus=True, expected={"tip": GNOME_TIPS},
-         qt_faults={"icons": GNOME_PLACEHOLDER, "menu": GNOME_MENU, "host restarts": GNOME_PLACEHOLDER,
-                    "quit": GNOME_MENU}),
-    Host("plasma", "Plasma 5.27", plasma_start, "SNI", ["plasmashell", "kded5", "gdbus"],
-         qt_faults={"crisp": "plasmashell draws every item at its panel's icon size, smoothing a 16 px "
-                             "pixmap up"}),
+         setup=gnome_setup, wm=True, system_bus=True, expected={"tip": GNOME_TIPS}),
+    Host("plasma", "Plasma 5.27", plasma_start, "SNI", ["plasmashell", "kded5", "gdbus"]),
     Host("mate-sni", "mate-panel (SNI)", ["mate-panel"], "SNI", ["mate-panel", "dconf"], setup=mate_setup,
-         restart=mate_restart,
-         qt_faults={"menu": "mate-panel passes Activate's point relative to the icon, and the menu is "
-                            "placed at that point"}),
+         restart=mate_restart),
     Host("mate-xembed", "mate-panel (XEmbed)", ["mate-panel"], "XEmbed", ["mate-panel", "dconf"],
          setup=mate_setup, restart=mate_restart, shared_bus=False),
     Host("polybar", "polybar", lambda run, log: run.desk.spawn(
         ["polybar", "-q", "-c", os.path.join(run.home, "polybar.ini"), "-r", "top"], log), "XEmbed",
-         ["polybar"], setup=polybar_setup,
-         qt_flaky={"icons": LOST_DOCK, "host restarts": LOST_DOCK}),
+         ["polybar"], setup=polybar_setup),
     Host("i3bar", "i3bar (i3)", ["i3"], "XEmbed", ["i3", "i3bar"], setup=i3_setup, wm=True, restart=i3_restart),
     Host("icewm", "icewm", ["icewm"], "XEmbed", ["icewm"], wm=True),
     Host("fluxbox", "fluxbox", ["fluxbox"], "XEmbed", ["fluxbox"], wm=True),
-    Host("awesome", "awesome", ["awesome"], "XEmbed", ["awesome"], wm=True,
-         qt_flaky={"host restarts": LOST_DOCK}),
+    Host("awesome", "awesome", ["awesome"], "XEmbed", ["awesome"], wm=True),
     Host("lxpanel", "lxpanel", ["lxpanel", "--profile", "default"], "XEmbed", ["lxpanel"], setup=lxpanel_setup),
 ]
 
@@ -472,9 +454,7 @@ class Run:
     def column(self, name, check):
         """Runs one column's check: its value, or None when it failed as
         expected (the run goes on where it can)."""
-        qt = self.opts.qt_program
-        why = (self.host.expected.get(name) or (qt and self.host.qt_faults.get(name)) or
-               (qt and self.host.qt_flaky.get(name)))
+        why = self.host.expected.get(name)
         try:
             value = check()
         except (e2e.Failure, subprocess.TimeoutExpired) as e:
@@ -485,7 +465,7 @@ class Run:
             self.note("%s: failed as expected (%s): %s" % (name, why, e))
             return None
         self.row[name] = value
-        if name in self.host.expected or (qt and name in self.host.qt_faults):
+        if why:
             self.unexpected_passes.append(name)
             self.note("%s: passed, though the row expects it to fail (%s): mark it mended" % (name, why))
         return value
@@ -551,8 +531,8 @@ class Run:
         return ty > ly
 
     def kelvo_popups(self):
-        # Menu-sized: the hidden main form has been seen mapped at 640x480
-        # for a moment while it is moved off the screen.
+        # Menu-sized: no other window of kelvo-ui's (a tip, a dialog)
+        # counts.
         return [w for w in self.desk.windows() if '"kelvo"' in w[2] and 60 < w[3] <= 400 and 60 < w[4] <= 400
                 and 0 <= w[5] < 2000 and self.desk.viewable(w[0])]
 
@@ -675,22 +655,36 @@ class Run:
                     break
             return shots[-1]
 
-        def tip_after_rest(icon):
+        def tip_after_rest(icon, wanted):
+            """Whether a tip showed: waited for where one is wanted (a
+            loaded machine may be slow to show it), looked for once after
+            a rest where none is."""
             desk.run("xdotool", "mousemove", "400", "300")
             time.sleep(0.7)
             before = still_screen()
             cx, cy = centre(icon)
             desk.run("xdotool", "mousemove", str(cx), str(cy))
             time.sleep(2.5)
-            after = e2e.Screen(desk.env)
-            changed = 0
-            for y in range(0, after.height, 2):
-                for x in range(0, after.width, 2):
-                    # The bar's own row changes by itself (clocks, load
-                    # graphs); a tip reaches beyond it.
-                    on_bar = icon[1] - 6 <= y < icon[1] + icon[2] + 6
-                    if not on_bar and before.at(x, y) != after.at(x, y):
-                        changed += 1
+
+            seen = {}
+
+            def shown():
+                seen["after"] = after = e2e.Screen(desk.env)
+                seen["changed"] = 0
+                for y in range(0, after.height, 2):
+                    for x in range(0, after.width, 2):
+                        # The bar's own row changes by itself (clocks, load
+                        # graphs); a tip reaches beyond it.
+                        on_bar = icon[1] - 6 <= y < icon[1] + icon[2] + 6
+                        if not on_bar and before.at(x, y) != after.at(x, y):
+                            seen["changed"] += 1
+                return seen["changed"] > 20
+            if not shown() and wanted:
+                try:
+                    e2e.wait_for("a tip", shown, timeout=30, step=0.5)
+                except e2e.Failure:
+                    pass
+            after, changed = seen["after"], seen["changed"]
             desk.run("xdotool", "mousemove", "400", "300")
             if changed > 20:
                 before.save(os.path.join(self.work, "tip-before-%d.ppm" % icon[0]))
@@ -698,8 +692,8 @@ class Run:
             return changed > 20
 
         def tips():
-            time_tip = tip_after_rest(timeicon)
-            level_tip = tip_after_rest(level)
+            time_tip = tip_after_rest(timeicon, "tip" not in self.host.expected)
+            level_tip = tip_after_rest(level, False)
             self.note("Resting on the time icon shows a tip: %s; on the level icon: %s." %
                       ("yes" if time_tip else "no", "yes" if level_tip else "no"))
             if not time_tip or level_tip:
@@ -803,11 +797,8 @@ class Run:
             # (the tip's text, a separator) and a margin below the last.
             last = menu[6] + menu[4] * 11 // 12 if menu[0] != "host" else menu[6] + menu[4] - 30
             desk.run("xdotool", "mousemove", str(menu[5] + menu[3] // 2), str(last), "click", "1")
-            try:
-                kelvo.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                raise e2e.Failure("kelvo still runs 5 s after Quit")
-            e2e.wait_for("the icons to go", lambda: not self.icons(e2e.Screen(desk.env), set()), timeout=5)
+            e2e.ended(kelvo, "kelvo after Quit", timeout=60)
+            e2e.wait_for("the icons to go", lambda: not self.icons(e2e.Screen(desk.env), set()), timeout=30)
             self.note("Quit: kelvo ended (status %d) and both icons left the host." % kelvo.returncode)
             return "yes"
         self.column("quit", quit)
@@ -910,9 +901,6 @@ def main():
     if not opts.kelvo:
         print("--kelvo is needed")
         return 2
-    # What the Qt tray program is known to get wrong is expected of it only.
-    opts.qt_program = "libQt6" in subprocess.run(["ldd", opts.kelvo], stdout=subprocess.PIPE,
-                                                 stderr=subprocess.DEVNULL, text=True).stdout
     prefix = e2e.namespace_prefix()
     if prefix is None:
         print("SKIP: no private mount namespace for the fake battery")

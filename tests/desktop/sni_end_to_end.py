@@ -313,7 +313,10 @@ def main():
         expect("AC plugged in at 84 %", "img80_5", "imgACLine")
 
         def kelvo_popups():
-            return [w for w in desk.windows() if '"kelvo"' in w[2] and w[3] > 60 and w[4] > 60
+            # Menu-sized: on its way to the screen the menu has been seen
+            # mapped at 640x480 at 0,0 and the hidden main form (489x369)
+            # where it stood before it moves off the screen.
+            return [w for w in desk.windows() if '"kelvo"' in w[2] and 60 < w[3] <= 400 and 60 < w[4] <= 400
                     and w[5] < 800 and desk.viewable(w[0])]
 
         desk.run("xdotool", "mousemove", "400", "100")
@@ -335,10 +338,7 @@ def main():
              (menu[3], menu[4], menu[5], menu[6]))
         quit_y = menu[6] + menu[4] * 11 // 12
         desk.run("xdotool", "mousemove", str(menu[5] + menu[3] // 2), str(quit_y), "click", "1")
-        try:
-            kelvo.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            raise e2e.Failure("kelvo still runs 5 s after Quit")
+        e2e.ended(kelvo, "kelvo after Quit", timeout=60)
         def items_left():
             names = set(re.findall(r"'([^']*)'", gdbus(
                 desk.env, "org.freedesktop.DBus", "/org/freedesktop/DBus",

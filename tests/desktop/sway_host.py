@@ -86,7 +86,7 @@ def inner(opts):
     os.chmod(pointer_script, 0o644)
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "XDG_RUNTIME_DIR": run,
            "XDG_CONFIG_HOME": os.path.join(home, "config"), "XDG_DATA_HOME": os.path.join(home, "share"),
-           "LANG": os.environ.get("LANG", "C.UTF-8")}
+           "LANG": os.environ.get("LANG", "C.UTF-8"), "GVFS_DISABLE_FUSE": "1"}
     procs = []
 
     def spawn(args, log, extra=None):

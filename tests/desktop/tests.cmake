@@ -1,6 +1,6 @@
-# Tests of the desktop side: the Qt-free readers and players, the desktop
-# platform and the main form under Qt's offscreen platform, and the real
-# `kelvo` under Xvfb with a real tray.
+# Tests of the desktop side: the Qt-free readers and players, kelvo's
+# platform and main form, the Qt test platform under Qt's offscreen
+# platform, and the real `kelvo` under Xvfb with real trays.
 include(GoogleTest)
 set(desktop_tests_dir ${CMAKE_CURRENT_LIST_DIR})
 
@@ -26,13 +26,13 @@ gtest_discover_tests(kelvo_desktop_tests DISCOVERY_TIMEOUT 30)
 
 find_package(Qt6 REQUIRED COMPONENTS Test)
 add_executable(kelvo_desktop_qt_tests ${desktop_tests_dir}/desktop_platform_test.cpp)
-target_link_libraries(kelvo_desktop_qt_tests PRIVATE kelvo_desktop Qt6::Test)
+target_link_libraries(kelvo_desktop_qt_tests PRIVATE kelvo_qt_test_platform Qt6::Test)
 set_target_properties(kelvo_desktop_qt_tests PROPERTIES AUTOMOC ON)
 target_compile_definitions(kelvo_desktop_qt_tests PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_test(NAME desktop_qt COMMAND kelvo_desktop_qt_tests -platform offscreen)
 
 add_executable(kelvo_foreground_tests ${desktop_tests_dir}/foreground_test.cpp)
-target_link_libraries(kelvo_foreground_tests PRIVATE kelvo_desktop Qt6::Test X11::X11)
+target_link_libraries(kelvo_foreground_tests PRIVATE kelvo_qt_test_platform Qt6::Test X11::X11)
 set_target_properties(kelvo_foreground_tests PROPERTIES AUTOMOC ON)
 
 # Debian's own Python: the StatusNotifierItem run needs its python3-dbus.
@@ -72,7 +72,13 @@ add_test(NAME desktop_sway
 add_test(NAME desktop_foreground
          COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/on_desktop.py
                  -- $<TARGET_FILE:kelvo_foreground_tests>)
-set_tests_properties(desktop_end_to_end desktop_status_notifier desktop_foreground ${kelvo_tray_host_tests} desktop_sway PROPERTIES
+# The same calls as kelvo makes them, over xcb.
+add_executable(kelvo_resident_foreground_tests ${desktop_tests_dir}/resident_foreground_test.cpp)
+target_link_libraries(kelvo_resident_foreground_tests PRIVATE kelvo_resident GTest::gtest_main)
+add_test(NAME desktop_resident_foreground
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/on_desktop.py
+                 -- $<TARGET_FILE:kelvo_resident_foreground_tests>)
+set_tests_properties(desktop_end_to_end desktop_status_notifier desktop_foreground desktop_resident_foreground ${kelvo_tray_host_tests} desktop_sway PROPERTIES
                      SKIP_RETURN_CODE 77 TIMEOUT 180)
 set_tests_properties(desktop_qt desktop_foreground PROPERTIES
                      ENVIRONMENT "LSAN_OPTIONS=suppressions=${desktop_tests_dir}/lsan.supp")
@@ -102,24 +108,30 @@ add_test(NAME desktop_sni_tray
                  --header ${CMAKE_SOURCE_DIR}/tray/main_form_logic.h)
 set_tests_properties(desktop_sni_tray PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 
-# The resident program links no toolkit, and without a display that opens
-# it says so and exits 1.
+# kelvo's platform and main form with no display and no tray host, its
+# windows' process stood in for by a recorder.
+add_executable(kelvo_resident_platform_tests ${desktop_tests_dir}/resident_platform_test.cpp)
+target_link_libraries(kelvo_resident_platform_tests PRIVATE kelvo_resident kelvo_ui_link GTest::gtest)
+gtest_discover_tests(kelvo_resident_platform_tests DISCOVERY_TIMEOUT 30)
+
+# kelvo links no toolkit, and without a display that opens it says so and
+# exits 1.
 add_test(NAME resident_links_no_toolkit
          COMMAND sh -c "readelf -d \"$1\" | grep -q 'NEEDED.*libxcb' && ! readelf -d \"$1\" | grep -E 'NEEDED.*(Qt|gtk|gdk|glib)'"
-                 sh $<TARGET_FILE:kelvo-resident>)
+                 sh $<TARGET_FILE:kelvo>)
 add_test(NAME resident_without_display
          COMMAND sh -c "env -u DISPLAY -u WAYLAND_DISPLAY \"$1\" 2>&1 >/dev/null | grep -q 'no display'; a=$?; env -u DISPLAY -u WAYLAND_DISPLAY \"$1\" >/dev/null 2>&1; b=$?; env -u WAYLAND_DISPLAY DISPLAY=:4711 \"$1\" 2>&1 >/dev/null | grep -q 'cannot open the X display :4711'; c=$?; env -u WAYLAND_DISPLAY DISPLAY=:4711 \"$1\" >/dev/null 2>&1; d=$?; [ $a = 0 ] && [ $b = 1 ] && [ $c = 0 ] && [ $d = 1 ]"
-                 sh $<TARGET_FILE:kelvo-resident>)
+                 sh $<TARGET_FILE:kelvo>)
 add_test(NAME resident_end_to_end
          COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/resident_end_to_end.py
-                 --kelvo $<TARGET_FILE:kelvo-resident> --res ${CMAKE_SOURCE_DIR}/res
+                 --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
                  --report ${CMAKE_CURRENT_BINARY_DIR}/resident_end_to_end.md)
 set_tests_properties(resident_end_to_end PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
-# A watcher that holds its name and never answers: the resident's icons
+# A watcher that holds its name and never answers: kelvo's icons
 # reach the real trayer, then the StatusNotifierItem host once one answers.
 add_test(NAME resident_hung_watcher
          COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/resident_hung_watcher.py
-                 --kelvo $<TARGET_FILE:kelvo-resident> --res ${CMAKE_SOURCE_DIR}/res
+                 --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
                  --report ${CMAKE_CURRENT_BINARY_DIR}/resident_hung_watcher.md)
 set_tests_properties(resident_hung_watcher PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 # The StatusNotifierItem tray in the real GNOME Shell with its AppIndicator
@@ -130,21 +142,3 @@ add_test(NAME desktop_sni_gnome
                  --probe $<TARGET_FILE:kelvo-sni-tray-probe> --res ${CMAKE_SOURCE_DIR}/res
                  --report ${CMAKE_CURRENT_BINARY_DIR}/desktop_sni_gnome.md)
 set_tests_properties(desktop_sni_gnome PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
-
-# The desktop tests of kelvo, run against the resident program under its
-# name (the staged copy), with kelvo-ui holding its windows.
-set(resident_kelvo ${CMAKE_BINARY_DIR}/resident/kelvo)
-add_test(NAME resident_desktop_end_to_end
-         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/end_to_end.py
-                 --kelvo ${resident_kelvo} --res ${CMAKE_SOURCE_DIR}/res
-                 --report ${CMAKE_CURRENT_BINARY_DIR}/resident_desktop_end_to_end.md)
-add_test(NAME resident_status_notifier
-         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/sni_end_to_end.py
-                 --kelvo ${resident_kelvo} --res ${CMAKE_SOURCE_DIR}/res
-                 --report ${CMAKE_CURRENT_BINARY_DIR}/resident_status_notifier.md)
-add_test(NAME resident_sway
-         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/sway_host.py
-                 --kelvo ${resident_kelvo} --res ${CMAKE_SOURCE_DIR}/res
-                 --report ${CMAKE_CURRENT_BINARY_DIR}/resident_sway.md)
-set_tests_properties(resident_desktop_end_to_end resident_status_notifier resident_sway PROPERTIES
-                     SKIP_RETURN_CODE 77 TIMEOUT 180)

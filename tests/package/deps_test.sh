@@ -17,15 +17,38 @@ for c in dpkg-query grep id env; do ln -s "$(command -v "$c")" "$work/bin/$c"; d
 chmod -R a+rX "$work"
 as_user=()
 [ "$(id -u)" -ne 0 ] || as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-rc=0
-"${as_user[@]}" /usr/bin/env -i PATH="$work/bin" /bin/bash -c \
-    '. "$1"; kelvo_build_packages=kelvo-no-such-package; kelvo_deps build' sh "$work/deps.sh" \
-    >"$work/out.txt" 2>"$work/err.txt" || rc=$?
-cat "$work/err.txt"
-fail() { echo "FAIL: $*"; echo "0 passed, 1 failed"; exit 1; }
-[ "$rc" -eq 1 ] || fail "deps.sh exited with status $rc, not 1"
-grep -q "command not found" "$work/err.txt" && fail "deps.sh ran a command that is not there"
-grep -q "As root, run:" "$work/err.txt" || fail "deps.sh does not say what to run as root"
-grep -qx "    apt-get update && apt-get install -y kelvo-no-such-package" "$work/err.txt" ||
-    fail "deps.sh does not name the command that installs the missing package"
-echo "1 passed, 0 failed"
+fail=0
+passed=0
+# What a user asks for, the lists it is given (nothing else missing), and
+# the one line that deps.sh must give root to run.
+check() {
+    local what="$1" lists="$2" expected="$3" rc=0
+    "${as_user[@]}" /usr/bin/env -i PATH="$work/bin" /bin/bash -c \
+        '. "$1"; kelvo_test_packages=""; kelvo_package_packages=""; kelvo_windows_packages=""
+         kelvo_host_packages=""; '"$lists"'; kelvo_deps '"$what" sh "$work/deps.sh" \
+        >"$work/out.txt" 2>"$work/err.txt" || rc=$?
+    local why=""
+    if [ "$rc" -ne 1 ]; then why="exited with status $rc, not 1"
+    elif grep -q "command not found" "$work/err.txt"; then why="ran a command that is not there"
+    elif ! grep -q "As root, run:" "$work/err.txt"; then why="does not say what to run as root"
+    elif ! grep -qxF "    $expected" "$work/err.txt"; then why="does not give the command: $expected"
+    fi
+    if [ -n "$why" ]; then
+        echo "FAIL: kelvo_deps $what: deps.sh $why"
+        sed 's/^/    | /' "$work/err.txt"
+        fail=$((fail + 1))
+    else
+        echo "ok: kelvo_deps $what: $(head -n 1 "$work/err.txt")"
+        echo "    $expected"
+        passed=$((passed + 1))
+    fi
+}
+check build "kelvo_build_packages=kelvo-no-such-package" \
+    "apt-get update && apt-get install -y kelvo-no-such-package"
+# The tray hosts without their recommends, in the same line.
+check test "kelvo_build_packages=kelvo-no-such-package; kelvo_host_packages=kelvo-no-such-host" \
+    "apt-get update && apt-get install -y kelvo-no-such-package && apt-get install -y --no-install-recommends kelvo-no-such-host"
+check test "kelvo_build_packages=grep; kelvo_host_packages='kelvo-no-such-host kelvo-nor-this'" \
+    "apt-get update && apt-get install -y --no-install-recommends kelvo-no-such-host kelvo-nor-this"
+echo "$passed passed, $fail failed"
+[ "$fail" -eq 0 ]

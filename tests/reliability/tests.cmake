@@ -78,17 +78,4 @@ if(KELVO_DESKTOP)
            COMMAND ${KELVO_SYSTEM_PYTHON} ${reliability_dir}/slow_power_desktop.py --kelvo $<TARGET_FILE:kelvo>
                    --fs $<TARGET_FILE:slow_power_fs> --report ${CMAKE_CURRENT_BINARY_DIR}/slow_power_desktop.md)
   set_tests_properties(slow_power_desktop PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
-  # The same against the resident program under its name.
-  set(resident_kelvo ${CMAKE_BINARY_DIR}/resident/kelvo)
-  add_test(NAME resident_slow_power
-           COMMAND ${KELVO_SYSTEM_PYTHON} ${reliability_dir}/slow_power_desktop.py --kelvo ${resident_kelvo}
-                   --fs $<TARGET_FILE:slow_power_fs> --report ${CMAKE_CURRENT_BINARY_DIR}/resident_slow_power.md)
-  add_test(NAME resident_stalled_sound
-           COMMAND ${KELVO_SYSTEM_PYTHON} ${reliability_dir}/stalled_sound_desktop.py --kelvo ${resident_kelvo}
-                   --report ${CMAKE_CURRENT_BINARY_DIR}/resident_stalled_sound.md)
-  add_test(NAME resident_stalled_sound_status_notifier
-           COMMAND ${KELVO_SYSTEM_PYTHON} ${reliability_dir}/stalled_sound_desktop.py --kelvo ${resident_kelvo}
-                   --host sni --report ${CMAKE_CURRENT_BINARY_DIR}/resident_stalled_sound_status_notifier.md)
-  set_tests_properties(resident_slow_power resident_stalled_sound resident_stalled_sound_status_notifier
-                       PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 endif()
