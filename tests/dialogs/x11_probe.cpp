@@ -11,6 +11,23 @@ namespace {
 
 Display* D(void* d) { return static_cast<Display*>(d); }
 
+// The window's top-level ancestor, a child of the root: the frame the
+// window manager put around it, or the window itself.
+Window TopLevel(Display* d, Window window) {
+    const Window root = DefaultRootWindow(d);
+    Window top = window;
+    for (;;) {
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, top, &rootReturn, &parent, &children, &n)) break;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) break;
+        top = parent;
+    }
+    return top;
+}
+
 }  // namespace
 
 X11Probe::X11Probe() { display_ = XOpenDisplay(nullptr); }
@@ -88,16 +105,7 @@ ScreenRect X11Probe::Outer(unsigned long window) const {
     if (!display_) return r;
     Display* d = D(display_);
     const Window root = DefaultRootWindow(d);
-    Window top = window;
-    for (;;) {
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int n = 0;
-        if (!XQueryTree(d, top, &rootReturn, &parent, &children, &n)) break;
-        if (children) XFree(children);
-        if (parent == root || parent == 0) break;
-        top = parent;
-    }
+    const Window top = TopLevel(d, window);
     Window rootReturn = 0;
     int x = 0, y = 0;
     unsigned int w = 0, h = 0, border = 0, depth = 0;
@@ -196,17 +204,7 @@ std::vector<X11Probe::FrameButton> X11Probe::TitleButtons(unsigned long window) 
     std::vector<FrameButton> buttons;
     if (!display_) return buttons;
     Display* d = D(display_);
-    const Window root = DefaultRootWindow(d);
-    Window top = window;
-    for (;;) {
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int n = 0;
-        if (!XQueryTree(d, top, &rootReturn, &parent, &children, &n)) return buttons;
-        if (children) XFree(children);
-        if (parent == root || parent == 0) break;
-        top = parent;
-    }
+    const Window top = TopLevel(d, window);
     if (top == window) return buttons;  // no frame
     const ScreenRect client = RootRect(d, window);
     std::vector<Window> below;

@@ -15,15 +15,13 @@ Exit 0 when all hold, 1 when one does not, 77 when a tool is missing.
 
 import argparse
 import os
-import shutil
 import signal
 import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
-import end_to_end as e2e  # noqa: E402  (the desktop, the namespace, the battery)
+import resident_desktop as rd
+from resident_desktop import e2e
 
 ABOUT = "Kelvoについて"
 ABOUT_ITEM = 3  # バージョン, the fourth of the menu's six items
@@ -36,14 +34,9 @@ def main():
     ap.add_argument("--report", help="write what was seen here (Markdown)")
     opts = ap.parse_args()
 
-    missing = [t for t in e2e.TOOLS + ["xmessage"] if not shutil.which(t)]
-    if missing:
-        print("SKIP: missing tools: " + " ".join(missing))
-        return e2e.SKIP
-    prefix = e2e.namespace_prefix()
+    prefix = rd.namespace_or_skip(["xmessage"])
     if prefix is None:
-        print("SKIP: no private mount namespace here")
-        return e2e.SKIP
+        return rd.SKIP
 
     seen = []
 
@@ -58,34 +51,7 @@ def main():
     try:
         power = os.path.join(work, "power_supply")
         e2e.write_battery(power, True, 84)
-        e2e.become_subreaper()
-        desk.start_x()
-        desk.start_openbox()
-        desk.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                    "--height", "22", "--SetDockType", "true", "--transparent", "false"], "trayer.log")
-        e2e.wait_for("the trayer panel", lambda: any('"panel" "trayer"' in w[2] for w in desk.windows()))
-        home = os.path.join(work, "home")
-        os.makedirs(os.path.join(home, "config"))
-        env = dict(desk.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-                   XDG_DATA_HOME=os.path.join(home, "share"), XDG_RUNTIME_DIR=work,
-                   DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(work, "no-bus"))
-        script = 'mount --bind "$1" /sys/class/power_supply && exec "$2"'
-        kelvo = desk.spawn(prefix + ["sh", "-c", script, "sh", power, os.path.abspath(opts.kelvo)],
-                           "kelvo.log", env=env, cwd=home)
-
-        def docked():
-            wins = desk.windows()
-            panel = next((w for w in wins if '"panel" "trayer"' in w[2]), None)
-            if not panel:
-                return None
-            px, py, pw, ph = panel[5], panel[6], panel[3], panel[4]
-            icons = [w for w in wins if '"kelvo"' in w[2] and px <= w[5] < px + pw
-                     and py <= w[6] < py + ph and w[3] <= 64 and desk.viewable(w[0])]
-            return sorted(icons, key=lambda w: w[5]) if len(icons) == 2 else None
-
-        e2e.wait_for("both icons in the tray", docked, timeout=15)
-        time.sleep(1.5)  # it may dock them afresh once it has seen the order
-        _, time_icon = e2e.wait_for("both icons in the tray", docked)
+        kelvo, (_, time_icon) = rd.start(desk, work, prefix, opts.kelvo, power)
 
         def press():
             desk.run("xdotool", "mousemove", str(time_icon[5] + time_icon[3] // 2),
@@ -126,6 +92,14 @@ def main():
         note("バージョン opens the About box (%s), active; openbox offers to close it, not to minimise, "
              "maximise or resize it." % box)
 
+        def brought_back_by_press(what):
+            known = {w[0] for w in desk.windows()}
+            press()
+            e2e.wait_for("a press on the icon to bring back " + what, lambda: in_front(box), timeout=5)
+            time.sleep(0.7)
+            if menus(known):
+                raise e2e.Failure("the menu opened with the box up")
+
         desk.run("xdotool", "windowminimize", box)
         time.sleep(0.7)
         if not in_front(box):
@@ -139,12 +113,7 @@ def main():
         desk.run("xprop", "-id", box, "-remove", "_MOTIF_WM_HINTS")
         desk.run("xdotool", "windowminimize", box)
         e2e.wait_for("the About box minimised", lambda: "_NET_WM_STATE_HIDDEN" in states(box), timeout=5)
-        known = {w[0] for w in desk.windows()}
-        press()
-        e2e.wait_for("a press on the icon to bring the minimised box back", lambda: in_front(box), timeout=5)
-        time.sleep(0.7)
-        if menus(known):
-            raise e2e.Failure("the menu opened with the box up")
+        brought_back_by_press("the minimised box")
         note("Minimised all the same, a press on the time icon restores it and makes it the active window; "
              "no menu opens.")
 
@@ -156,12 +125,7 @@ def main():
             (w[0] for w in desk.windows() if '"other"' in w[2] and desk.viewable(w[0])), None), timeout=5)
         desk.run("xdotool", "windowactivate", other)
         e2e.wait_for("the other window to take the focus", lambda: active() == int(other, 16), timeout=5)
-        known = {w[0] for w in desk.windows()}
-        press()
-        e2e.wait_for("a press on the icon to bring the box to the front", lambda: in_front(box), timeout=5)
-        time.sleep(0.7)
-        if menus(known):
-            raise e2e.Failure("the menu opened with the box up")
+        brought_back_by_press("the box behind the other window")
         note("Behind another program's active window, a press on the icon brings it to the front again, "
              "active.")
 
