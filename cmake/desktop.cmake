@@ -6,7 +6,7 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KELVO_PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(KELVO_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
-find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
 find_package(X11 REQUIRED)
 
 # Synchronous sound by name; no Qt. It opens libpulse and libsndfile
@@ -50,30 +50,36 @@ target_include_directories(kelvo_ico_decode PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
 include(cmake/sni.cmake)
 
-add_library(kelvo_desktop STATIC
-  platform/desktop/desktop_platform.cpp
-  platform/desktop/tray_area.cpp
-  platform/desktop/sni_item.cpp
-  platform/desktop/sni_menu.cpp
-  platform/desktop/tray_pictures.cpp
-  platform/desktop/x11_foreground.cpp
-  platform/desktop/frm_kelvo.cpp
-  platform/desktop/desktop_forms.cpp
-)
-target_link_libraries(kelvo_desktop PUBLIC
-  kelvo_termination kelvo_single_instance kelvo_engine kelvo_pictures_data kelvo_sysfs_power kelvo_power_worker kelvo_local_clock kelvo_sound kelvo_ico_decode
-  kelvo_tray_host kelvo_dialogs Qt6::Widgets Qt6::DBus X11::X11)
-target_compile_definitions(kelvo_desktop PRIVATE
-  KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
-  KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
-  KELVO_VERSION_REVISION=${PROJECT_VERSION_PATCH}
-  KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}"
-  # Strings built from bytes, not QString literals, keep the encoding explicit.
-  QT_NO_CAST_FROM_ASCII)
+# The pictures as Qt images and icons, for the application icon's files.
+add_library(kelvo_tray_pictures STATIC platform/desktop/tray_pictures.cpp)
+target_link_libraries(kelvo_tray_pictures PUBLIC kelvo_pictures_data kelvo_ico_decode Qt6::Widgets)
+target_compile_definitions(kelvo_tray_pictures PRIVATE QT_NO_CAST_FROM_ASCII)
+
+# The Qt test platform: the Qt forms hosted in-process, for the tests that
+# drive the dialogs as a person would. Nothing installed links it.
+if(KELVO_TESTS)
+  add_library(kelvo_qt_test_platform STATIC
+    platform/desktop/desktop_platform.cpp
+    platform/desktop/tray_area.cpp
+    platform/desktop/x11_foreground.cpp
+    platform/desktop/frm_kelvo.cpp
+    platform/desktop/desktop_forms.cpp
+  )
+  target_link_libraries(kelvo_qt_test_platform PUBLIC
+    kelvo_termination kelvo_single_instance kelvo_engine kelvo_tray_pictures kelvo_sysfs_power kelvo_power_worker
+    kelvo_local_clock kelvo_sound kelvo_dialogs Qt6::Widgets X11::X11)
+  target_compile_definitions(kelvo_qt_test_platform PRIVATE
+    KELVO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+    KELVO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    KELVO_VERSION_REVISION=${PROJECT_VERSION_PATCH}
+    KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}"
+    # Strings built from bytes, not QString literals, keep the encoding explicit.
+    QT_NO_CAST_FROM_ASCII)
+endif()
 
 # The application icon for menus and launchers, in the icon theme's sizes.
 add_executable(kelvo-icon-png tools/icon_png_tool.cpp)
-target_link_libraries(kelvo-icon-png PRIVATE kelvo_desktop)
+target_link_libraries(kelvo-icon-png PRIVATE kelvo_tray_pictures)
 set(kelvo_icon_dir ${CMAKE_CURRENT_BINARY_DIR}/icons/hicolor)
 add_custom_command(OUTPUT ${kelvo_icon_dir}/16x16/apps/kelvo.png
   COMMAND kelvo-icon-png ${kelvo_icon_dir}

@@ -1,5 +1,5 @@
-// Every form the desktop program can load, registered with the desktop
-// platform's form registry.
+// Every form the Qt test platform can load, registered with its form
+// registry: the Qt main form and the dialogs, in-process.
 #pragma once
 
 namespace kelvo {

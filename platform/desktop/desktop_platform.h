@@ -1,7 +1,9 @@
-// The platform people run: Qt Widgets for forms, tray icons, message boxes
-// and help; the kernel's power-supply folder for the power status;
-// PulseAudio for sound; EWMH for the foreground on X11; an INI file for
-// the settings.
+// The Qt test platform: the Qt forms, message boxes and help in-process,
+// for the tests that drive the dialogs as a person would (kelvo itself has
+// no toolkit; its windows are in kelvo-ui). The kernel's power-supply
+// folder for the power status; PulseAudio for sound; EWMH for the
+// foreground on X11; an INI file for the settings; the tray icons kept as
+// a host would show them, with no host (tray_area.h).
 //
 // Forms are hosted by a FormRegistry: each FormId gets a factory that
 // builds its DesktopForm when the form is loaded. A form without a factory

@@ -7,7 +7,6 @@
 #include <QScreen>
 
 #include "log/log_commands.h"
-#include "platform/desktop/tray_area.h"
 #include "platform/qt/menu_place.h"
 #include "platform/qt/qt_text.h"
 #include "platform/rounding.h"
@@ -67,9 +66,6 @@ void FrmKelvo::Load() {
     window_.setWindowState(Qt::WindowNoState);
 
     MainFormLoad(engine_);
-    // On Wayland the host shows the menu: the program could not put it
-    // beside the icon.
-    platform_.Tray().MenuThroughHost(kTimeIconId, mnuKelvo_);
     timeup_.start();
 }
 
@@ -105,8 +101,8 @@ void FrmKelvo::OpenMenu() {
     // A Wayland compositor places windows itself and would show it.
     const bool canHide = !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
     if (canHide) platform_.ShowForm(FormId::frmKelvo, 0);
-    QRect icon = platform_.Tray().Anchor(kTimeIconId);
-    if (icon.isEmpty()) icon = QRect(QCursor::pos(), QSize(1, 1));
+    // No host tells this platform where its icon is: the pointer is.
+    const QRect icon(QCursor::pos(), QSize(1, 1));
     const QScreen* on = QGuiApplication::screenAt(icon.center());
     if (!on) on = QGuiApplication::primaryScreen();
     mnuKelvo_.ensurePolished();

@@ -1,4 +1,5 @@
-// frmKelvo, the hidden main form: it owns the tray icons (through the
+// frmKelvo on the Qt test platform (kelvo's own is resident_main_form.h),
+// the hidden main form: it owns the tray icons (through the
 // engine's icon records), the one-second timer Timeup that drives the tick,
 // and the popup menu mnuKelvo. Loading it starts the monitor; unloading it
 // ends the program.

@@ -1,7 +1,8 @@
-// The tray pictures as icons: each 16 x 16 picture built into the program,
-// drawn at whole multiples of its size without smoothing, so the art stays
-// crisp at any tray size (a 22-pixel slot shows it 1:1 and centred, a
-// 32-pixel one doubled).
+// The tray pictures as Qt icons (for the application icon's files and the
+// Qt test platform): each 16 x 16 picture built into the program, drawn at
+// whole multiples of its size without smoothing, so the art stays crisp at
+// any size (a 22-pixel square shows it 1:1 and centred, a 32-pixel one
+// doubled).
 #pragma once
 
 #include <QIcon>

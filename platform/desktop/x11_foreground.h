@@ -1,5 +1,6 @@
-// The active window and the stacking order of any window on an X11 desktop,
-// through the window manager's EWMH protocol: _NET_ACTIVE_WINDOW to read
+// The Qt test platform's foreground calls (kelvo's own are x_foreground.h,
+// over xcb): the active window and the stacking order of any window on an
+// X11 desktop, through the window manager's EWMH protocol: _NET_ACTIVE_WINDOW to read
 // and to ask for activation, _NET_RESTACK_WINDOW to raise. Requests go out
 // as a pager would send them, so that the window manager's focus-stealing
 // prevention lets an alert window come forward and hand the focus back.

@@ -133,10 +133,35 @@ QFont FormFont(const ScreenMetrics& screen, double heightTwips) {
     return font;
 }
 
-void PrepareFixedFrame(QWidget& window, bool closeBox) {
+namespace {
+
+void* X11Display() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (x11 == nullptr) return;  // elsewhere the window flags are all there is to say
-    SetFixedDialogHints(x11->display(), static_cast<unsigned long>(window.winId()), closeBox);
+    return x11 != nullptr ? x11->display() : nullptr;
+}
+
+}  // namespace
+
+void PrepareFixedFrame(QWidget& window, bool closeBox) {
+    void* display = X11Display();
+    if (display == nullptr) return;  // elsewhere the window flags are all there is to say
+    SetFixedDialogHints(display, static_cast<unsigned long>(window.winId()), closeBox);
+}
+
+bool FrameHasCloseBox(QWidget& window) {
+    void* display = X11Display();
+    if (display == nullptr) return (window.windowFlags() & Qt::WindowCloseButtonHint) != 0;
+    return WindowManagerAllows(display, static_cast<unsigned long>(window.winId()), "_NET_WM_ACTION_CLOSE");
+}
+
+void BringToFrontForUser(QWidget& window) {
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    // The toolkit asks as an application, which a window manager that
+    // guards the focus may refuse; the press on the icon was the user's.
+    if (void* display = X11Display()) ActivateForUser(display, static_cast<unsigned long>(window.winId()));
 }
 
 }  // namespace kelvo

@@ -77,4 +77,12 @@ QFont FormFont(const ScreenMetrics& screen, double heightTwips = 180);
 // minimise or maximise.
 void PrepareFixedFrame(QWidget& window, bool closeBox);
 
+// Whether the window manager draws a close box on the window: it offers to
+// close it. Some do on every window, whatever the window asked for.
+bool FrameHasCloseBox(QWidget& window);
+
+// Brings the window to the front as the user asked for it: restored if it
+// was minimised, raised and active.
+void BringToFrontForUser(QWidget& window);
+
 }  // namespace kelvo

@@ -124,8 +124,13 @@ FrmConfig::FrmConfig(FormActions& actions)
 
     QObject::connect(&cmdUpdate_, &QPushButton::clicked, [this] { cmdUpdate_Click(); });
     QObject::connect(&cmdClose_, &QPushButton::clicked, [this] { cmdClose_Click(); });
-    // Esc presses Back. Without a close box a close from outside is refused.
+    // Esc presses Back. The form has no close box, so a close from outside
+    // is refused, unless the window manager draws one anyway: then that
+    // box, which the user sees, acts as Back rather than doing nothing.
     window_.onEscape = [this] { cmdClose_.click(); };
+    window_.onCloseRequest = [this] {
+        if (FrameHasCloseBox(window_)) cmdClose_.click();
+    };
 }
 
 void FrmConfig::Load() {

@@ -67,9 +67,7 @@ bool RaiseOpenMessageBox() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (box == nullptr || !box->isVisible()) continue;
-        box->setWindowState(box->windowState() & ~Qt::WindowMinimized);
-        box->raise();
-        box->activateWindow();
+        BringToFrontForUser(*box);
         return true;
     }
     return false;

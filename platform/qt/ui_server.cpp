@@ -184,6 +184,13 @@ void UiServer::ShowMenu(std::uint32_t serial, std::int32_t checks, const QRect& 
         });
     }
     if (menuSerial_ != 0) return;  // one menu at a time: the resident asks again
+    // A message box is modal: while one is up, a press on the icon brings it
+    // to the front instead of opening the menu, and the menu closes at once
+    // with nothing chosen.
+    if (RaiseOpenMessageBox()) {
+        Send(UiMessage{UiType::MenuChosen, serial, {-1}, {}});
+        return;
+    }
     // Every window from now on opens on the monitor of the icons.
     SetFormAnchor({anchor.center().x(), anchor.center().y()});
     const QList<QAction*> items = menu_->actions();

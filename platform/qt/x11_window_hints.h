@@ -11,6 +11,14 @@ namespace kelvo {
 // display: the X Display* of the running application.
 void SetFixedDialogHints(void* display, unsigned long window, bool closeBox);
 
+// Whether the running window manager lists the action (an atom name such
+// as "_NET_WM_ACTION_CLOSE") in the window's _NET_WM_ALLOWED_ACTIONS.
+bool WindowManagerAllows(void* display, unsigned long window, const char* action);
+
+// Asks the window manager to make the window the active one, restored if
+// it was minimised, as a request the user made (a press on the tray icon).
+void ActivateForUser(void* display, unsigned long window);
+
 // The atom of a name, made when the server has none yet.
 unsigned long X11Atom(void* display, const char* name);
 

@@ -1,4 +1,6 @@
-// The desktop platform and the main form under Qt's offscreen platform: a
+// The Qt test platform (the Qt forms, message boxes and help in-process,
+// as the dialog tests host them) and its main form under Qt's offscreen
+// platform; kelvo's own platform is resident_platform_test.cpp. A
 // fake power-supply folder, a private settings folder, message boxes
 // answered by the test, and the program's end caught instead of taken.
 #include <QAbstractButton>

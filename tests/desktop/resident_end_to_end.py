@@ -5,7 +5,9 @@ Started with no notification area (a session bus with no StatusNotifierItem
 watcher on it): it says once on standard error that it
 is waiting for one; when trayer comes, both icons dock, level icon first,
 pixel for pixel, and it says where they are. trayer restarts: they dock
-again in reading order. SIGTERM: the icons go with the program.
+again in reading order. SIGTERM: the icons go with the program. Started
+again, then the X server ends under it (the desktop session's end): it says
+so and ends at once, with status 0.
 
 Exit 0 when all hold, 1 when one does not, 77 when a tool is missing.
 """
@@ -14,6 +16,7 @@ import argparse
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -24,6 +27,7 @@ import end_to_end as e2e  # noqa: E402  (the desktop, the namespace, the picture
 
 WAITING = "waiting for one (an XEmbed tray or a StatusNotifierItem host)"
 FOUND = "the icons are in an XEmbed tray now"
+GONE = "the X display has gone; ending"
 
 
 def main():
@@ -152,6 +156,23 @@ def main():
         e2e.wait_for("the icons to go after SIGTERM",
                      lambda: not [w for w in desk.windows() if '"kelvo"' in w[2]], timeout=3)
         note("SIGTERM: kelvo ended with exit status %d and both icons went." % kelvo.returncode)
+
+        # Again, and the X server goes away under it.
+        log = os.path.join(work, "kelvo-2.log")
+        kelvo = desk.spawn(prefix + ["sh", "-c", script, "sh", power, os.path.abspath(opts.kelvo)],
+                           "kelvo-2.log", env=env, cwd=home)
+        in_order("kelvo started again")
+        server = next(p for p in desk.procs if p.args[0] == "Xvfb" and p.poll() is None)
+        server.terminate()
+        e2e.ended(server, "Xvfb after SIGTERM")
+        try:
+            kelvo.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            raise e2e.Failure("kelvo still runs 5 s after the X server ended")
+        if kelvo.returncode != 0 or GONE not in said():
+            raise e2e.Failure("with the X server gone kelvo ended with status %d, saying %r" %
+                              (kelvo.returncode, said()))
+        note("The X server ended: kelvo said \"%s\" and ended with status 0." % GONE)
         ok = True
     except (e2e.Failure, OSError) as e:
         note("FAILED: %s (logs in %s)" % (e, work))

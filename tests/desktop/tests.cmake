@@ -1,6 +1,6 @@
-# Tests of the desktop side: the Qt-free readers and players, the desktop
-# platform and the main form under Qt's offscreen platform, and the real
-# `kelvo` under Xvfb with a real tray.
+# Tests of the desktop side: the Qt-free readers and players, kelvo's
+# platform and main form, the Qt test platform under Qt's offscreen
+# platform, and the real `kelvo` under Xvfb with real trays.
 include(GoogleTest)
 set(desktop_tests_dir ${CMAKE_CURRENT_LIST_DIR})
 
@@ -11,10 +11,12 @@ add_executable(kelvo_desktop_tests
   ${desktop_tests_dir}/event_loop_test.cpp
   ${desktop_tests_dir}/tray_host_quirks_test.cpp
   ${desktop_tests_dir}/menu_anchor_test.cpp
+  ${desktop_tests_dir}/working_set_test.cpp
 )
 # libsndfile for the test's own sound files (kelvo_sound opens it at run time).
 target_link_libraries(kelvo_desktop_tests PRIVATE
   kelvo_sysfs_power kelvo_sound kelvo_ico_decode kelvo_event_loop kelvo_tray_host kelvo_pictures_data kelvo_pictures_make
+  kelvo_working_set
   PkgConfig::KELVO_SNDFILE GTest::gtest_main)
 target_compile_definitions(kelvo_desktop_tests PRIVATE
   KELVO_MAKE_SOUNDS="$<TARGET_FILE:kelvo-make-sounds>"
@@ -24,13 +26,13 @@ gtest_discover_tests(kelvo_desktop_tests DISCOVERY_TIMEOUT 30)
 
 find_package(Qt6 REQUIRED COMPONENTS Test)
 add_executable(kelvo_desktop_qt_tests ${desktop_tests_dir}/desktop_platform_test.cpp)
-target_link_libraries(kelvo_desktop_qt_tests PRIVATE kelvo_desktop Qt6::Test)
+target_link_libraries(kelvo_desktop_qt_tests PRIVATE kelvo_qt_test_platform Qt6::Test)
 set_target_properties(kelvo_desktop_qt_tests PROPERTIES AUTOMOC ON)
 target_compile_definitions(kelvo_desktop_qt_tests PRIVATE KELVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_test(NAME desktop_qt COMMAND kelvo_desktop_qt_tests -platform offscreen)
 
 add_executable(kelvo_foreground_tests ${desktop_tests_dir}/foreground_test.cpp)
-target_link_libraries(kelvo_foreground_tests PRIVATE kelvo_desktop Qt6::Test X11::X11)
+target_link_libraries(kelvo_foreground_tests PRIVATE kelvo_qt_test_platform Qt6::Test X11::X11)
 set_target_properties(kelvo_foreground_tests PROPERTIES AUTOMOC ON)
 
 # Debian's own Python: the StatusNotifierItem run needs its python3-dbus.
@@ -70,7 +72,13 @@ add_test(NAME desktop_sway
 add_test(NAME desktop_foreground
          COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/on_desktop.py
                  -- $<TARGET_FILE:kelvo_foreground_tests>)
-set_tests_properties(desktop_end_to_end desktop_status_notifier desktop_foreground ${kelvo_tray_host_tests} desktop_sway PROPERTIES
+# The same calls as kelvo makes them, over xcb.
+add_executable(kelvo_resident_foreground_tests ${desktop_tests_dir}/resident_foreground_test.cpp)
+target_link_libraries(kelvo_resident_foreground_tests PRIVATE kelvo_resident GTest::gtest_main)
+add_test(NAME desktop_resident_foreground
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/on_desktop.py
+                 -- $<TARGET_FILE:kelvo_resident_foreground_tests>)
+set_tests_properties(desktop_end_to_end desktop_status_notifier desktop_foreground desktop_resident_foreground ${kelvo_tray_host_tests} desktop_sway PROPERTIES
                      SKIP_RETURN_CODE 77 TIMEOUT 180)
 set_tests_properties(desktop_qt desktop_foreground PROPERTIES
                      ENVIRONMENT "LSAN_OPTIONS=suppressions=${desktop_tests_dir}/lsan.supp")
@@ -99,6 +107,12 @@ add_test(NAME desktop_sni_tray
                  --probe $<TARGET_FILE:kelvo-sni-tray-probe>
                  --header ${CMAKE_SOURCE_DIR}/tray/main_form_logic.h)
 set_tests_properties(desktop_sni_tray PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+
+# kelvo's platform and main form with no display and no tray host, its
+# windows' process stood in for by a recorder.
+add_executable(kelvo_resident_platform_tests ${desktop_tests_dir}/resident_platform_test.cpp)
+target_link_libraries(kelvo_resident_platform_tests PRIVATE kelvo_resident kelvo_ui_link GTest::gtest)
+gtest_discover_tests(kelvo_resident_platform_tests DISCOVERY_TIMEOUT 30)
 
 # kelvo links no toolkit, and without a display that opens it says so and
 # exits 1.

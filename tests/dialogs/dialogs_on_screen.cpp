@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,6 +38,7 @@
 #include "platform/qt/dialog_forms.h"
 #include "platform/qt/frm_config.h"
 #include "platform/qt/frm_start.h"
+#include "platform/qt/message_box.h"
 #include "settings/settings_data.h"
 #include "warn/warnings.h"
 #include "x11_probe.h"
@@ -82,6 +84,80 @@ bool AsksForFrame(const X11Probe& x, unsigned long window, bool closeBox) {
 }
 
 unsigned long Wid(QWidget& w) { return static_cast<unsigned long>(w.winId()); }
+
+std::string Listed(const std::vector<X11Probe::FrameButton>& buttons) {
+    std::string out;
+    for (const X11Probe::FrameButton& b : buttons)
+        out += " " + (b.name.empty() ? std::to_string(b.rect.width) + "x" + std::to_string(b.rect.height) : b.name);
+    return out.empty() ? " none" : out;
+}
+
+// The buttons the window manager drew in the title bar are the boxes the
+// form has: a close box or none, nothing to minimise, maximise or roll up.
+// Openbox's buttons are unnamed windows: its window icon and the close box,
+// which it draws on every window that has a title. IceWM names its own;
+// its raise-or-lower button ("Lower") belongs to every window there. False
+// with `seen` empty where the window manager draws its buttons otherwise.
+bool RightBoxes(const X11Probe& x, unsigned long window, bool closeBox, const std::string& wm, std::string& seen) {
+    const std::vector<X11Probe::FrameButton> buttons = x.TitleButtons(window);
+    seen = Listed(buttons);
+    if (wm == "Openbox") return buttons.size() == 2;
+    if (wm.rfind("IceWM", 0) == 0) {
+        bool close = false;
+        for (const X11Probe::FrameButton& b : buttons) {
+            if (b.name == "Close") close = true;
+            else if (b.name != "Lower" && !(closeBox && b.name == "SysMenu")) return false;
+        }
+        return close == closeBox;
+    }
+    seen.clear();
+    return false;
+}
+
+// Checks the frame's buttons where the window manager's can be read.
+void CheckBoxes(const X11Probe& x, unsigned long window, bool closeBox, const std::string& wm,
+                const std::string& what) {
+    std::string seen;
+    const bool right = RightBoxes(x, window, closeBox, wm, seen);
+    if (seen.empty()) {
+        std::printf("(%s: the title bar's buttons cannot be read under %s)\n", what.c_str(), wm.c_str());
+        return;
+    }
+    Check(right, what + (closeBox ? " shows a close box and nothing else:" : " shows no box of its own:") + seen);
+}
+
+// A request to minimise, as a minimise button or a task bar sends it,
+// is refused: the window stays on the screen.
+bool RefusesToMinimise(const X11Probe& x, unsigned long window) {
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(window)});
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 700) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    const std::vector<std::string> states = x.States(window);
+    return x.Mapped(window) && std::find(states.begin(), states.end(), "_NET_WM_STATE_HIDDEN") == states.end();
+}
+
+// Makes the window look like any other dialog to the window manager, as
+// one that disregards what the window asks of its frame would see it.
+void AskForNothing(unsigned long window) {
+    const QString id = QString::number(window);
+    QProcess::execute(QStringLiteral("xprop"),
+                      {QStringLiteral("-id"), id, QStringLiteral("-f"), QStringLiteral("_NET_WM_WINDOW_TYPE"),
+                       QStringLiteral("32a"), QStringLiteral("-set"), QStringLiteral("_NET_WM_WINDOW_TYPE"),
+                       QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")});
+    // Openbox reads the window type again when the Motif hints change.
+    QProcess::execute(QStringLiteral("xprop"),
+                      {QStringLiteral("-id"), id, QStringLiteral("-remove"), QStringLiteral("_MOTIF_WM_HINTS")});
+}
+
+void Click(const ScreenRect& r) {
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(r.x + r.width / 2),
+                       QString::number(r.y + r.height / 2), QStringLiteral("click"), QStringLiteral("1")});
+}
 
 // Real key presses through the X server, to whichever window has the focus.
 void Keys(const QStringList& args) {
@@ -185,8 +261,11 @@ int main(int argc, char** argv) {
     user.setWindowTitle(QStringLiteral("user window"));
     user.setGeometry(40, 40, 300, 200);
     user.show();
+    // Activated as a pager does: openbox may refuse a new program's own
+    // request for the focus.
     Check(WaitFor([&] {
-              user.activateWindow();
+              QProcess::execute(QStringLiteral("xdotool"),
+                                {QStringLiteral("windowactivate"), QString::number(Wid(user))});
               return x.ActiveWindow() == Wid(user);
           }),
           "the user's window is active");
@@ -227,6 +306,8 @@ int main(int argc, char** argv) {
         Check(!Contains(actions, "_NET_WM_ACTION_RESIZE") && !Contains(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ") &&
                   !Contains(actions, "_NET_WM_ACTION_MAXIMIZE_VERT") && !Contains(actions, "_NET_WM_ACTION_MINIMIZE"),
               std::string(name) + " cannot be resized, maximised or minimised:" + listed);
+        CheckBoxes(x, Wid(w), true, wm, name);
+        Check(RefusesToMinimise(x, Wid(w)), std::string(name) + " cannot be minimised by a request");
         CheckGlyphs(windows[i]->cmdOK().text(), windows[i]->cmdOK().font(), std::string(name) + " cmdOK");
         CheckGlyphs(w.windowTitle(), w.font(), std::string(name) + " title");
     }
@@ -319,9 +400,15 @@ int main(int argc, char** argv) {
           "frmConfig is centred by its outer size " + Rect(co));
     Check(Contains(x.States(Wid(cw)), "_NET_WM_STATE_SKIP_TASKBAR"), "frmConfig has no task-bar button");
     Check(AsksForFrame(x, Wid(cw), false), "frmConfig asks for a frame that only moves");
-    // Openbox keeps a close box on every window, whatever the window asks.
-    if (wm != "Openbox")
-        Check(!Contains(x.AllowedActions(Wid(cw)), "_NET_WM_ACTION_CLOSE"), "frmConfig has no close box");
+    {
+        const std::vector<std::string> actions = x.AllowedActions(Wid(cw));
+        Check(!Contains(actions, "_NET_WM_ACTION_RESIZE") && !Contains(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ") &&
+                  !Contains(actions, "_NET_WM_ACTION_MAXIMIZE_VERT") && !Contains(actions, "_NET_WM_ACTION_MINIMIZE"),
+              "frmConfig cannot be resized, maximised or minimised");
+        // Openbox keeps a close box on every window, whatever the window asks.
+        if (wm != "Openbox") Check(!Contains(actions, "_NET_WM_ACTION_CLOSE"), "frmConfig has no close box");
+    }
+    CheckBoxes(x, Wid(cw), wm == "Openbox", wm, "frmConfig");
     Check(WaitFor([&] { return QApplication::focusWidget() == &config->cmdUpdate(); }), "設定更新 has the focus");
     CheckGlyphs(cw.windowTitle(), cw.font(), "frmConfig title");
     for (QPushButton* b : {&config->cmdUpdate(), &config->cmdClose()})
@@ -371,8 +458,7 @@ int main(int argc, char** argv) {
 
     // Minimised (by a window manager that ignores the no-minimise hint),
     // 条件設定 again brings it back to the front.
-    QProcess::execute(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(Wid(cw)),
-                                                QStringLiteral("-remove"), QStringLiteral("_MOTIF_WM_HINTS")});
+    AskForNothing(Wid(cw));
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(Wid(cw))});
     const bool minimised = WaitFor([&] { return Contains(x.States(Wid(cw)), "_NET_WM_STATE_HIDDEN"); });
     Check(minimised, "frmConfig minimised by the window manager");
@@ -395,6 +481,64 @@ int main(int argc, char** argv) {
     Check(WaitFor([&] { return !platform.IsFormLoaded(FormId::frmConfig); }), "Enter updates and closes frmConfig");
     Check(engine.state.Talk == kTrue, "Talk is on");
     Check(platform.GetSetting(platform.App().exeName, "BATTERY", "Talk", "") == "True", "Talk=True is stored");
+
+    // The close box where the window manager draws one anyway (openbox)
+    // acts as 戻る; elsewhere a close from outside is refused.
+    platform.ShowForm(FormId::frmConfig, 0);
+    config = dynamic_cast<FrmConfig*>(platform.Form(FormId::frmConfig));
+    Check(config != nullptr && Framed(x, config->Window()), "frmConfig opens again");
+    if (!config) return 1;
+    config->Option(3, 1).click();  // しない, not to be stored
+    if (wm == "Openbox") {
+        const std::vector<X11Probe::FrameButton> buttons = x.TitleButtons(Wid(config->Window()));
+        Check(!buttons.empty(), "openbox drew frmConfig's close box");
+        if (!buttons.empty()) Click(buttons.back().rect);
+        Check(WaitFor([&] { return !platform.IsFormLoaded(FormId::frmConfig); }),
+              "a click on openbox's close box closes frmConfig as 戻る does");
+    } else {
+        x.RequestClose(Wid(config->Window()));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 700)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        Check(platform.IsFormLoaded(FormId::frmConfig), "without a close box a close from outside is refused");
+        config->cmdClose().click();
+        Check(WaitFor([&] { return !platform.IsFormLoaded(FormId::frmConfig); }), "戻る closes frmConfig");
+    }
+    Check(engine.state.Talk == kTrue &&
+              platform.GetSetting(platform.App().exeName, "BATTERY", "Talk", "") == "True",
+          "nothing was stored: Talk is still on");
+
+    // ---- a message box, for real
+    {
+        const std::unique_ptr<QMessageBox> box =
+            MakeMessageBox(QStringLiteral("ログを開始しました"), 64, QStringLiteral("Kelvo"), {});
+        box->open();
+        const unsigned long bw = Wid(*box);
+        Check(WaitFor([&] { return x.Mapped(bw) && x.Outer(bw).height > box->height(); }),
+              "the message box framed");
+        const std::vector<std::string> actions = x.AllowedActions(bw);
+        Check(Contains(actions, "_NET_WM_ACTION_CLOSE") && !Contains(actions, "_NET_WM_ACTION_RESIZE") &&
+                  !Contains(actions, "_NET_WM_ACTION_MAXIMIZE_HORZ") && !Contains(actions, "_NET_WM_ACTION_MINIMIZE"),
+              "the message box can be closed, not resized, maximised or minimised");
+        CheckBoxes(x, bw, true, wm, "the message box");
+        Check(RefusesToMinimise(x, bw), "the message box cannot be minimised by a request");
+        Shot(out + QStringLiteral("/message-box.png"), Around({x.Outer(bw)}, 24));
+        // Minimised all the same, by a window manager that disregards the
+        // frame it was asked for: bringing it back restores it and makes
+        // it the active window.
+        AskForNothing(bw);
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QString::number(bw)});
+        Check(WaitFor([&] { return Contains(x.States(bw), "_NET_WM_STATE_HIDDEN"); }),
+              "the message box minimised by the window manager");
+        Check(RaiseOpenMessageBox(), "there is a message box to bring back");
+        Check(WaitFor([&] { return !Contains(x.States(bw), "_NET_WM_STATE_HIDDEN") && x.Mapped(bw) &&
+                                   x.ActiveWindow() == bw; }),
+              "bringing it back restores the message box and makes it active");
+        Keys({QStringLiteral("Return")});
+        Check(WaitFor([&] { return !box->isVisible(); }), "Enter closes the message box");
+        Check(!RaiseOpenMessageBox(), "no message box is up any more");
+    }
 
     std::printf("%d passed, %d failed\n", passes, failures);
     return failures == 0 ? 0 : 1;

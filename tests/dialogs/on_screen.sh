@@ -1,14 +1,21 @@
 #!/bin/sh
 # Runs kelvo_dialogs_on_screen on a virtual X display of its own with a
-# window manager (IceWM when installed, for its task bar and its regard for
-# the windows' frame hints; else openbox).
-#   on_screen.sh PROGRAM OUTDIR      (OUTDIR gets the screenshots; docs/ to refresh them)
-# Exit 77 (skipped) when Xvfb, a window manager or xdotool is missing.
+# window manager: the one named (icewm or openbox), else IceWM when
+# installed, for its task bar and its regard for the windows' frame hints,
+# else openbox.
+#   on_screen.sh PROGRAM OUTDIR [icewm|openbox]
+#                (OUTDIR gets the screenshots; docs/ to refresh them)
+# Exit 77 (skipped) when Xvfb, the window manager or xdotool is missing.
 prog="$1"
 out="$2"
 wm=""
-command -v openbox >/dev/null 2>&1 && wm="openbox --sm-disable"
-command -v icewm >/dev/null 2>&1 && wm="icewm"
+case "$3" in
+    "") command -v openbox >/dev/null 2>&1 && wm="openbox --sm-disable"
+        command -v icewm >/dev/null 2>&1 && wm="icewm" ;;
+    icewm|openbox) command -v "$3" >/dev/null 2>&1 || { echo "skipped: $3 is not installed"; exit 77; }
+        wm="$3"; [ "$3" = openbox ] && wm="openbox --sm-disable" ;;
+    *) echo "on_screen.sh: unknown window manager $3"; exit 2 ;;
+esac
 [ -n "$wm" ] || { echo "skipped: no window manager (icewm or openbox) installed"; exit 77; }
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }

@@ -25,7 +25,7 @@ set_tests_properties(dialogs_two_monitors PROPERTIES ENVIRONMENT
 
 # The dialogs through the main form's menu, on the desktop platform.
 add_executable(kelvo_menu_dialogs_tests ${dialogs_tests_dir}/menu_dialogs_test.cpp)
-target_link_libraries(kelvo_menu_dialogs_tests PRIVATE kelvo_dialogs kelvo_desktop Qt6::Test)
+target_link_libraries(kelvo_menu_dialogs_tests PRIVATE kelvo_dialogs kelvo_qt_test_platform Qt6::Test)
 set_target_properties(kelvo_menu_dialogs_tests PROPERTIES AUTOMOC ON)
 add_test(NAME dialogs_menu COMMAND kelvo_menu_dialogs_tests)
 set_tests_properties(dialogs_menu PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
@@ -35,10 +35,16 @@ add_executable(kelvo_dialogs_on_screen
   ${dialogs_tests_dir}/dialogs_on_screen.cpp
   ${dialogs_tests_dir}/glyph_check.cpp
   ${dialogs_tests_dir}/x11_probe.cpp)
-target_link_libraries(kelvo_dialogs_on_screen PRIVATE kelvo_dialogs kelvo_desktop X11::X11)
+target_link_libraries(kelvo_dialogs_on_screen PRIVATE kelvo_dialogs kelvo_qt_test_platform X11::X11)
 add_test(NAME dialogs_on_screen
          COMMAND sh ${dialogs_tests_dir}/on_screen.sh $<TARGET_FILE:kelvo_dialogs_on_screen>
                  ${CMAKE_CURRENT_BINARY_DIR}/dialog-screens)
 set_tests_properties(dialogs_on_screen PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
+                     ENVIRONMENT "LSAN_OPTIONS=suppressions=${dialogs_tests_dir}/lsan.supp")
+# The same under openbox, which reads the frame hints its own way.
+add_test(NAME dialogs_on_screen_openbox
+         COMMAND sh ${dialogs_tests_dir}/on_screen.sh $<TARGET_FILE:kelvo_dialogs_on_screen>
+                 ${CMAKE_CURRENT_BINARY_DIR}/dialog-screens-openbox openbox)
+set_tests_properties(dialogs_on_screen_openbox PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180
                      ENVIRONMENT "LSAN_OPTIONS=suppressions=${dialogs_tests_dir}/lsan.supp")
 

@@ -1,5 +1,7 @@
 #include "x11_probe.h"
 
+#include <algorithm>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -8,6 +10,23 @@ namespace kelvo::test {
 namespace {
 
 Display* D(void* d) { return static_cast<Display*>(d); }
+
+// The window's top-level ancestor, a child of the root: the frame the
+// window manager put around it, or the window itself.
+Window TopLevel(Display* d, Window window) {
+    const Window root = DefaultRootWindow(d);
+    Window top = window;
+    for (;;) {
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, top, &rootReturn, &parent, &children, &n)) break;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) break;
+        top = parent;
+    }
+    return top;
+}
 
 }  // namespace
 
@@ -86,16 +105,7 @@ ScreenRect X11Probe::Outer(unsigned long window) const {
     if (!display_) return r;
     Display* d = D(display_);
     const Window root = DefaultRootWindow(d);
-    Window top = window;
-    for (;;) {
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int n = 0;
-        if (!XQueryTree(d, top, &rootReturn, &parent, &children, &n)) break;
-        if (children) XFree(children);
-        if (parent == root || parent == 0) break;
-        top = parent;
-    }
+    const Window top = TopLevel(d, window);
     Window rootReturn = 0;
     int x = 0, y = 0;
     unsigned int w = 0, h = 0, border = 0, depth = 0;
@@ -157,6 +167,63 @@ std::string X11Probe::WindowManagerName() const {
         name.assign(reinterpret_cast<const char*>(data), count);
     if (data) XFree(data);
     return name;
+}
+
+namespace {
+
+// Every mapped window below `w` but the client and its own, into `out`.
+void MappedBelow(Display* d, Window w, Window client, std::vector<Window>& out) {
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, w, &rootReturn, &parent, &children, &n)) return;
+    for (unsigned int i = 0; i < n; ++i) {
+        if (children[i] == client) continue;
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        out.push_back(children[i]);
+        MappedBelow(d, children[i], client, out);
+    }
+    if (children) XFree(children);
+}
+
+ScreenRect RootRect(Display* d, Window w) {
+    ScreenRect r;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, w, &a)) return r;
+    Window child = 0;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &r.x, &r.y, &child);
+    r.width = a.width;
+    r.height = a.height;
+    return r;
+}
+
+}  // namespace
+
+std::vector<X11Probe::FrameButton> X11Probe::TitleButtons(unsigned long window) const {
+    std::vector<FrameButton> buttons;
+    if (!display_) return buttons;
+    Display* d = D(display_);
+    const Window top = TopLevel(d, window);
+    if (top == window) return buttons;  // no frame
+    const ScreenRect client = RootRect(d, window);
+    std::vector<Window> below;
+    MappedBelow(d, top, window, below);
+    for (Window w : below) {
+        const ScreenRect r = RootRect(d, w);
+        if (r.y + r.height > client.y || r.height < 8 || r.width < 8 || r.width > 2 * r.height) continue;
+        FrameButton b;
+        b.rect = r;
+        char* name = nullptr;
+        if (XFetchName(d, w, &name) && name) {
+            b.name = name;
+            XFree(name);
+        }
+        buttons.push_back(b);
+    }
+    std::sort(buttons.begin(), buttons.end(),
+              [](const FrameButton& a, const FrameButton& b) { return a.rect.x < b.rect.x; });
+    return buttons;
 }
 
 void X11Probe::RequestClose(unsigned long window) const {

@@ -38,6 +38,16 @@ public:
     std::vector<long> MotifHints(unsigned long window) const;
     // The window manager's name, from its EWMH check window.
     std::string WindowManagerName() const;
+    // The buttons the window manager drew in the window's title bar, as far
+    // as they are windows of their own (openbox's and IceWM's are), left to
+    // right: each a mapped window of the frame above the client, no more
+    // than twice as wide as high, with its name where it has one (IceWM
+    // names them: SysMenu, Close, Maximize, Minimize ...).
+    struct FrameButton {
+        std::string name;
+        ScreenRect rect;  // in root coordinates
+    };
+    std::vector<FrameButton> TitleButtons(unsigned long window) const;
     // Asks the window manager to close it, as its close box does.
     void RequestClose(unsigned long window) const;
 

@@ -14,14 +14,12 @@ Exit 0 when all hold, 1 when one does not, 77 when a tool is missing.
 import argparse
 import os
 import signal
-import shutil
 import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
-import end_to_end as e2e  # noqa: E402  (the desktop, the namespace, the battery)
+import resident_desktop as rd
+from resident_desktop import e2e
 
 ALERT = "残量警報"  # frm15min
 CONFIG = "Kelvo設定"
@@ -33,14 +31,9 @@ def main():
     ap.add_argument("--report", help="write what was seen here (Markdown)")
     opts = ap.parse_args()
 
-    missing = [t for t in e2e.TOOLS if not shutil.which(t)]
-    if missing:
-        print("SKIP: missing tools: " + " ".join(missing))
-        return e2e.SKIP
-    prefix = e2e.namespace_prefix()
+    prefix = rd.namespace_or_skip()
     if prefix is None:
-        print("SKIP: no private mount namespace here")
-        return e2e.SKIP
+        return rd.SKIP
 
     seen = []
 
@@ -55,36 +48,11 @@ def main():
     try:
         power = os.path.join(work, "power_supply")
         e2e.write_battery(power, False, 84)
-        e2e.become_subreaper()
-        desk.start_x()
-        desk.start_openbox()
-        trayer = desk.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                             "--height", "22", "--SetDockType", "true", "--transparent", "false"], "trayer.log")
-        e2e.wait_for("the trayer panel", lambda: any('"panel" "trayer"' in w[2] for w in desk.windows()))
-        home = os.path.join(work, "home")
-        os.makedirs(os.path.join(home, "config"))
-        with open(os.path.join(home, "config", os.path.basename(opts.kelvo) + ".ini"), "w") as f:
-            f.write("[BATTERY]\nWindow=True\n")
-        env = dict(desk.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-                   XDG_DATA_HOME=os.path.join(home, "share"), XDG_RUNTIME_DIR=work,
-                   DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(work, "no-bus"))
-        script = 'mount --bind "$1" /sys/class/power_supply && exec "$2"'
-        kelvo = desk.spawn(prefix + ["sh", "-c", script, "sh", power, os.path.abspath(opts.kelvo)],
-                           "kelvo.log", env=env, cwd=home)
+        kelvo, (_, time_icon) = rd.start(desk, work, prefix, opts.kelvo, power,
+                                         "[BATTERY]\nWindow=True\n")
 
         def docked():
-            wins = desk.windows()
-            panel = next((w for w in wins if '"panel" "trayer"' in w[2]), None)
-            if not panel:
-                return None
-            px, py, pw, ph = panel[5], panel[6], panel[3], panel[4]
-            icons = [w for w in wins if '"kelvo"' in w[2] and px <= w[5] < px + pw
-                     and py <= w[6] < py + ph and w[3] <= 64 and desk.viewable(w[0])]
-            return sorted(icons, key=lambda w: w[5]) if len(icons) == 2 else None
-
-        e2e.wait_for("both icons in the tray", docked, timeout=15)
-        time.sleep(1.5)  # it may dock them afresh once it has seen the order
-        level_icon, time_icon = e2e.wait_for("both icons in the tray", docked)
+            return rd.docked(desk)
 
         def titled(name):
             return [w for w in desk.windows() if w[1] == name and desk.viewable(w[0])]
@@ -176,7 +144,6 @@ def main():
         kelvo.wait(timeout=5)
         e2e.wait_for("kelvo-ui to go with kelvo", lambda: not any(alive(p) for p in ui_processes()), timeout=5)
         note("SIGTERM: kelvo ended with exit status %d, and its UI process with it." % kelvo.returncode)
-        trayer.terminate()
         ok = True
     except (e2e.Failure, OSError) as e:
         note("FAILED: %s (logs in %s)" % (e, work))

@@ -26,6 +26,10 @@ add_test(NAME ui_on_screen
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/dialogs/on_screen.sh $<TARGET_FILE:kelvo_ui_on_screen_tests>
                  ${CMAKE_CURRENT_BINARY_DIR}/ui-screens)
 set_tests_properties(ui_on_screen PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+add_test(NAME ui_on_screen_openbox
+         COMMAND sh ${PROJECT_SOURCE_DIR}/tests/dialogs/on_screen.sh $<TARGET_FILE:kelvo_ui_on_screen_tests>
+                 ${CMAKE_CURRENT_BINARY_DIR}/ui-screens-openbox openbox)
+set_tests_properties(ui_on_screen_openbox PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 
 # The real kelvo's windows with kelvo-ui killed under them.
 add_test(NAME ui_resident_windows
@@ -33,3 +37,11 @@ add_test(NAME ui_resident_windows
                  --kelvo $<TARGET_FILE:kelvo>
                  --report ${CMAKE_CURRENT_BINARY_DIR}/ui_resident_windows.md)
 set_tests_properties(ui_resident_windows PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+
+# A press on the real tray icon while a message box is up brings the box
+# back, minimised or covered, instead of opening the menu.
+add_test(NAME ui_message_box_press
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${ui_tests_dir}/message_box_press_e2e.py
+                 --kelvo $<TARGET_FILE:kelvo>
+                 --report ${CMAKE_CURRENT_BINARY_DIR}/ui_message_box_press.md)
+set_tests_properties(ui_message_box_press PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
