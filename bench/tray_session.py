@@ -9,6 +9,7 @@ for the watcher, sni_end_to_end.py) rather than copying them.
 
 import os
 import re
+import select
 import subprocess
 import sys
 import threading
@@ -133,13 +134,67 @@ class Session:
                     XDG_DATA_HOME=os.path.join(home, "share"), XDG_CACHE_HOME=os.path.join(home, "cache"),
                     XDG_RUNTIME_DIR=self.work)
 
-    def launch(self, argv, power_root, prefix, log):
+    def launch(self, argv, power_root, prefix, log, exec_moment=False):
         """The program in a mount namespace with power_root over
         /sys/class/power_supply; unshare and sh exec in turn, so the process
-        is the program itself."""
-        script = 'mount --bind "$1" /sys/class/power_supply && shift && exec "$@"'
-        return self.desk.spawn(prefix + ["sh", "-c", script, "sh", power_root] + argv, log,
-                               env=self.program_env(), cwd=self.home)
+        is the program itself. With exec_moment, returns (process, the
+        monotonic moment just before the program's exec), the shell saying
+        so on a pipe: what the namespace and the bind mount take is then
+        not counted as the program's start."""
+        if not exec_moment:
+            script = 'mount --bind "$1" /sys/class/power_supply && shift && exec "$@"'
+            return self.desk.spawn(prefix + ["sh", "-c", script, "sh", power_root] + argv, log,
+                                   env=self.program_env(), cwd=self.home)
+        r, w = os.pipe()
+        # bash: dash takes no descriptor above 9 in a redirection.
+        script = ('mount --bind "$1" /sys/class/power_supply && shift && printf x >&%d && exec %d>&- && '
+                  'exec "$@"' % (w, w))
+        try:
+            proc = self.desk.spawn(prefix + ["bash", "-c", script, "bash", power_root] + argv, log,
+                                   env=self.program_env(), cwd=self.home, pass_fds=(w,))
+        finally:
+            os.close(w)
+        with os.fdopen(r, "rb", buffering=0) as marks:
+            said = marks.read(1)
+            moment = time.monotonic()
+        if said != b"x":
+            raise Failure("%s did not reach its exec" % argv[0])
+        return proc, moment
+
+    def docked_watch(self):
+        """x_docked.py on this desktop's panel, started on first use."""
+        if getattr(self, "_docked", None) is None:
+            panel = self.panel(self.desk.windows())
+            if not panel:
+                raise Failure("no %s panel to watch" % self.tray)
+            proc = subprocess.Popen([sys.executable, os.path.join(HERE, "x_docked.py"), panel[0]],
+                                    env=self.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, text=True)
+            self.desk.procs.append(proc)
+            if proc.stdout.readline().strip() != "ready":
+                raise Failure("the docking watcher did not start")
+            self._docked = proc
+        return self._docked
+
+    def docked_moment(self, wm_class, count, timeout=10):
+        """The monotonic moment count windows of wm_class were viewable in
+        the panel, as the X server told it."""
+        return self._ask_watch("docked %s %d" % (wm_class, count), timeout)
+
+    def gone_moment(self, wm_class, timeout=5):
+        return self._ask_watch("gone %s" % wm_class, timeout)
+
+    def _ask_watch(self, question, timeout):
+        watch = self.docked_watch()
+        watch.stdin.write(question + "\n")
+        watch.stdin.flush()
+        ready, _, _ = select.select([watch.stdout], [], [], timeout)
+        if not ready:
+            raise Failure("no answer to '%s' within %g s" % (question, timeout))
+        answer = watch.stdout.readline().split()
+        if len(answer) != 3 or answer[0] != question.split()[0]:
+            raise Failure("the docking watcher answered %r to %r" % (answer, question))
+        return float(answer[2])
 
     def panel(self, wins):
         mark = PANEL_CLASS[self.tray]

@@ -23,7 +23,10 @@ target_compile_definitions(kelvo_resident PRIVATE
   KELVO_LEGAL_COPYRIGHT="${KELVO_LEGAL_COPYRIGHT}")
 
 add_executable(kelvo platform/desktop/resident_main.cpp)
-target_link_libraries(kelvo PRIVATE kelvo_resident kelvo_command_line kelvo_ui_link)
+target_link_libraries(kelvo PRIVATE kelvo_resident kelvo_command_line kelvo_ui_link kelvo_working_set)
+# Every symbol bound at start: a first call at rest then walks no library's
+# symbol tables, which would map back the pages the trim at rest gave up.
+target_link_options(kelvo PRIVATE -Wl,-z,now)
 # Its windows' program is built beside it, where kelvo finds it, and so is
 # the help document, so a run from the build folder finds both like an
 # installed one.

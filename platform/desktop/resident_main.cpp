@@ -1,10 +1,12 @@
 // kelvo, the resident program: the battery monitor in the notification
 // area with no toolkit. Its command line has --help and --version only,
 // and it reads no environment variable of its own.
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include "platform/desktop/x_connection.h"
 #include "platform/linux/event_loop.h"
 #include "platform/linux/single_instance.h"
+#include "platform/linux/working_set.h"
 
 namespace {
 
@@ -56,6 +59,9 @@ bool WaylandAnswers(const std::string& display) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One allocator arena for every thread: the loop's thread allocates
+    // little, and an arena of its own would keep pages of its own.
+    mallopt(M_ARENA_MAX, 1);
     std::setlocale(LC_ALL, "");
     if (const int status = kelvo::ReadCommandLine(argc, argv); status >= 0) return status;
 
@@ -93,8 +99,22 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // At rest the pages only start-up used go back (working_set.h): a while
+    // after the start, and each time the windows' process has ended. On
+    // the loop's thread.
+    kelvo::EventLoop::Id trimTimer = 0;
+    const auto trimSoon = [&loop, &trimTimer](std::chrono::milliseconds after) {
+        if (trimTimer != 0) loop.Cancel(trimTimer);
+        trimTimer = loop.After(after, [&trimTimer] {
+            trimTimer = 0;
+            kelvo::TrimWorkingSet();
+        });
+    };
+
     // Every window is the UI process's; it outlives the platform that uses it.
-    kelvo::UiWindows windows(loop);
+    kelvo::UiLinkOptions link;
+    link.ended = [&trimSoon] { trimSoon(std::chrono::seconds(1)); };
+    kelvo::UiWindows windows(loop, std::move(link));
     kelvo::ResidentPlatform platform(kelvo::LocaleCodePage(), loop, x.get());
     kelvo::Engine engine(platform);
     windows.Link().Attach(engine);
@@ -126,6 +146,7 @@ int main(int argc, char** argv) {
     // reading stuck in the kernel holds up whichever thread is reading.
     std::thread monitor([&] {
         platform.LoadForm(kelvo::FormId::frmKelvo);
+        trimSoon(std::chrono::seconds(10));
         loop.Run();
         closing.StopServing();
     });

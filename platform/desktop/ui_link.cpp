@@ -266,10 +266,11 @@ struct UiLink::State {
     }
 
     void Reap() {
-        std::erase_if(ended, [](pid_t p) {
+        const std::size_t reaped = std::erase_if(ended, [](pid_t p) {
             const pid_t r = ::waitpid(p, nullptr, WNOHANG);
             return r == p || (r < 0 && errno == ECHILD);
         });
+        if (reaped > 0 && options.ended) options.ended();
         if (!ended.empty() && !reapTimer)
             reapTimer = loop.After(kReapEvery, [this] {
                 reapTimer = 0;

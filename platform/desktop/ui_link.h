@@ -55,6 +55,8 @@ struct UiLinkOptions {
     // How often, while a window is open, the link asks whether the UI
     // process still answers.
     std::chrono::milliseconds pingInterval{5000};
+    // Runs on the loop each time a UI process has ended and been reaped.
+    std::function<void()> ended;
 };
 
 // Where a popup menu goes: the icon's rectangle in root-window pixels, or a

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <linux/netlink.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -61,6 +62,58 @@ bool IsAdapterType(std::string_view type) {
     return type == "Mains" || type.substr(0, 3) == "USB";
 }
 
+// The kernel filter on the uevent socket: a message passes only when it
+// starts with add@, remove@ or move@ and names a power supply within its
+// first bytes (its DEVPATH header always holds "/power_supply/"). The rest
+// (block devices, mounts' bdi entries, a battery's own change messages)
+// never wakes the program. A message let through by mistake costs one
+// look (IsPowerSupplyListChange decides), none that matters is dropped.
+// Classic BPF has no loops, so the search is unrolled: every four bytes,
+// the word there against the four words "power_supply" puts on a
+// four-byte boundary, whatever its offset.
+constexpr std::uint32_t Word(const char (&text)[5]) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(text[0])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(text[1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(text[2])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(text[3]));
+}
+constexpr std::uint32_t kWholeMessage = 0xFFFFFFFFu;
+// Power supplies' DEVPATHs run to some 200 bytes (a USB device's battery
+// behind a hub); each four bytes searched cost the kernel's compiler a
+// little at start (1024 bytes: 0.9 ms). One found no further in is still
+// seen at the folder's listing every minute.
+constexpr std::uint32_t kSearchedBytes = 320;
+constexpr std::size_t kFilterLength = 5 + 6 * (kSearchedBytes / 4) + 1;
+
+constexpr sock_filter Op(std::uint16_t code, std::uint32_t k, std::uint8_t jt = 0, std::uint8_t jf = 0) {
+    return sock_filter{code, jt, jf, k};
+}
+
+constexpr std::array<sock_filter, kFilterLength> PowerSupplyUeventFilter() {
+    std::array<sock_filter, kFilterLength> f{};
+    std::size_t n = 0;
+    // The action. A load past the end of the message ends the filter with
+    // 0 (dropped): a short message, or the end reached with no match.
+    f[n++] = Op(BPF_LD | BPF_W | BPF_ABS, 0);
+    f[n++] = Op(BPF_JMP | BPF_JEQ | BPF_K, Word("add@"), 3, 0);
+    f[n++] = Op(BPF_JMP | BPF_JEQ | BPF_K, Word("remo"), 2, 0);
+    f[n++] = Op(BPF_JMP | BPF_JEQ | BPF_K, Word("move"), 1, 0);
+    f[n++] = Op(BPF_RET | BPF_K, 0);
+    for (std::uint32_t at = 0; at < kSearchedBytes; at += 4) {
+        f[n++] = Op(BPF_LD | BPF_W | BPF_ABS, at);
+        f[n++] = Op(BPF_JMP | BPF_JEQ | BPF_K, Word("powe"), 3, 0);
+        f[n++] = Op(BPF_JMP | BPF_JEQ | BPF_K, Word("ower"), 2, 0);
+        f[n++] = Op(BPF_JMP | BPF_JEQ | BPF_K, Word("wer_"), 1, 0);
+        f[n++] = Op(BPF_JMP | BPF_JEQ | BPF_K, Word("er_s"), 0, 1);
+        f[n++] = Op(BPF_RET | BPF_K, kWholeMessage);
+    }
+    f[n++] = Op(BPF_RET | BPF_K, 0);
+    return f;
+}
+
+constexpr std::array<sock_filter, kFilterLength> kPowerSupplyUevents = PowerSupplyUeventFilter();
+static_assert(kFilterLength <= BPF_MAXINSNS);
+
 int OpenKernelUevents() {
     const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_KOBJECT_UEVENT);
     if (fd < 0) return -1;
@@ -71,6 +124,8 @@ int OpenKernelUevents() {
         ::close(fd);
         return -1;
     }
+    // Without the filter every message is looked at, as it was.
+    (void)FilterPowerSupplyUevents(fd);
     return fd;
 }
 
@@ -118,6 +173,13 @@ int PercentOf(std::int64_t now, std::int64_t full) {
     if (full <= 0 || now < 0 || full > kLargest || now > kLargest) return -1;
     std::int64_t percent = (now * 100 + full / 2) / full;
     return percent > 100 ? 100 : static_cast<int>(percent);
+}
+
+bool FilterPowerSupplyUevents(int fd) {
+    sock_fprog program{};
+    program.len = static_cast<unsigned short>(kPowerSupplyUevents.size());
+    program.filter = const_cast<sock_filter*>(kPowerSupplyUevents.data());
+    return ::setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
 }
 
 bool IsPowerSupplyListChange(std::string_view message) {

@@ -181,4 +181,10 @@ int PercentOf(std::int64_t now, std::int64_t full);
 // form) says a power supply was added, removed or moved.
 bool IsPowerSupplyListChange(std::string_view message);
 
+// Puts a filter on a uevent socket (or any datagram socket) that keeps, in
+// the kernel, only the messages that may say a power supply was added,
+// removed or moved, so the others wake nobody. False when the socket
+// refused it.
+bool FilterPowerSupplyUevents(int fd);
+
 }  // namespace kelvo

@@ -95,7 +95,8 @@ TEST(ResidentForeground, TheForegroundGoesToAWindowAndBackAgain) {
     Window other("another program");
     ASSERT_TRUE(other.Ok());
     // The window manager gives a new window the focus.
-    ASSERT_TRUE(WaitFor([&] { return platform.GetForegroundWindow() == other.Id(); }));
+    ASSERT_TRUE(WaitFor([&] { return platform.GetForegroundWindow() == other.Id(); }))
+        << "the active window is " << platform.GetForegroundWindow() << ", not " << other.Id();
 
     Window form("kelvo foreground probe");
     ASSERT_TRUE(form.Ok());

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Counts every allocation of the test program, so a test can see that a
@@ -451,6 +453,54 @@ TEST(SysfsPower, ListsAgainOnPowerSupplyUevents) {
     ::close(sockets[1]);
 }
 
+// The kernel filter on the uevent socket lets through only what may be a
+// power supply added, removed or moved; every other message is dropped
+// before it wakes anyone.
+TEST(SysfsPower, UeventFilterKeepsOnlyPowerSupplyListChanges) {
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets), 0);
+    ASSERT_TRUE(FilterPowerSupplyUevents(sockets[0]));
+    using namespace std::string_view_literals;
+    const std::string deep = "add@/devices/pci0000:00" + std::string(200, 'x') + "/power_supply/BAT9";
+    struct {
+        std::string_view message;
+        bool passes;
+    } const events[] = {
+        {"add@/devices/LNXSYSTM:00/LNXSYBUS:00/PNP0C0A:01/power_supply/BAT1\0ACTION=add\0"
+         "SUBSYSTEM=power_supply\0SEQNUM=4211\0"sv,
+         true},
+        {"remove@/devices/pci0000:00/0000:00:14.0/usb1/1-2/power_supply/hidpp_battery_0\0ACTION=remove\0"
+         "SUBSYSTEM=power_supply\0"sv,
+         true},
+        {"move@/devices/virtual/power_supply/ucsi-source-psy-1\0ACTION=move\0SUBSYSTEM=power_supply\0"sv, true},
+        {deep, true},
+        {"change@/devices/LNXSYSTM:00/LNXSYBUS:00/ACPI0003:00/power_supply/AC\0ACTION=change\0"
+         "SUBSYSTEM=power_supply\0"sv,
+         false},
+        {"add@/devices/virtual/bdi/0:44\0ACTION=add\0DEVPATH=/devices/virtual/bdi/0:44\0SUBSYSTEM=bdi\0"sv, false},
+        {"remove@/devices/virtual/bdi/0:45\0ACTION=remove\0SUBSYSTEM=bdi\0"sv, false},
+        {"add@/devices/pci0000:00/0000:00:14.0/usb1/1-3\0ACTION=add\0SUBSYSTEM=usb\0"sv, false},
+        {"bind@/devices/platform/power_supply\0"sv, false},
+        {"add@"sv, false},
+        {"ad"sv, false},
+        {"add@/pow"sv, false},
+    };
+    for (const auto& event : events) {
+        ASSERT_EQ(::send(sockets[1], event.message.data(), event.message.size(), 0),
+                  static_cast<ssize_t>(event.message.size()));
+        std::array<char, 1024> got{};
+        const ssize_t n = ::recv(sockets[0], got.data(), got.size(), 0);
+        if (event.passes) {
+            ASSERT_EQ(n, static_cast<ssize_t>(event.message.size())) << event.message;
+            EXPECT_EQ(std::string_view(got.data(), static_cast<std::size_t>(n)), event.message);
+        } else {
+            EXPECT_EQ(n, -1) << event.message;
+        }
+    }
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+}
+
 // By default the reader listens on the kernel's own uevent socket.
 TEST(SysfsPower, HearsTheKernelsUevents) {
     const int probe = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
@@ -472,6 +522,11 @@ TEST(SysfsPower, HearsTheKernelsUevents) {
     length = sizeof bound;
     ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length), 0);
     EXPECT_EQ(bound.nl_groups, 1u) << "the kernel's messages, not udev's";
+    // With the filter in place: asked with no room, the kernel says how
+    // many instructions it holds.
+    socklen_t instructions = 0;
+    ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_GET_FILTER, nullptr, &instructions), 0);
+    EXPECT_GT(instructions, 0u);
     // Nothing pending for power supplies: no block, no new listing.
     SYSTEM_POWER_STATUS status;
     reader.Read(status);

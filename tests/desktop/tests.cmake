@@ -11,10 +11,12 @@ add_executable(kelvo_desktop_tests
   ${desktop_tests_dir}/event_loop_test.cpp
   ${desktop_tests_dir}/tray_host_quirks_test.cpp
   ${desktop_tests_dir}/menu_anchor_test.cpp
+  ${desktop_tests_dir}/working_set_test.cpp
 )
 # libsndfile for the test's own sound files (kelvo_sound opens it at run time).
 target_link_libraries(kelvo_desktop_tests PRIVATE
   kelvo_sysfs_power kelvo_sound kelvo_ico_decode kelvo_event_loop kelvo_tray_host kelvo_pictures_data kelvo_pictures_make
+  kelvo_working_set
   PkgConfig::KELVO_SNDFILE GTest::gtest_main)
 target_compile_definitions(kelvo_desktop_tests PRIVATE
   KELVO_MAKE_SOUNDS="$<TARGET_FILE:kelvo-make-sounds>"
