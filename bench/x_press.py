@@ -5,9 +5,10 @@ notifications.
 
 Run as `x_press.py` with DISPLAY set; prints "ready", then takes lines:
   press X Y BUTTON   the pointer to X,Y and BUTTON pressed and released;
-                     answered "mapped SECONDS WIDTH HEIGHT" with the time
-                     from the press being sent to the first popup
-                     (override-redirect window) mapped, and its size, or
+                     answered "mapped SECONDS WIDTH HEIGHT STRAYS" with the
+                     time from the press being sent to the first popup
+                     (override-redirect window) mapped, its size and how
+                     many popups had come unasked just before the press;
                      "none" when none came within 10 s
   key NAME           a key pressed and released (e.g. Escape); answered
                      "unmapped SECONDS" once every popup mapped since is
@@ -93,10 +94,15 @@ def main():
     for line in sys.stdin:
         parts = line.split()
         if len(parts) == 4 and parts[0] == "press":
-            # Whatever was pending is settled first, so it is not taken for the answer.
-            events_until(lambda e, m: False, time.monotonic())
+            # Whatever the server did before is read first (the round trip
+            # of XSync brings every notification sent until then), so it is
+            # not taken for the answer; a popup that came unasked meanwhile
+            # is counted.
             xtst.XTestFakeMotionEvent(display, -1, int(parts[1]), int(parts[2]), 0)
             x.XSync(display, 0)
+            before = len(shown)
+            events_until(lambda e, m: False, time.monotonic())
+            strays = max(0, len(shown) - before)
             button = int(parts[3])
             xtst.XTestFakeButtonEvent(display, button, 1, 0)
             x.XFlush(display)
@@ -112,7 +118,7 @@ def main():
             width, height, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
             x.XGetGeometry(display, event.map.window, ctypes.byref(root), ctypes.byref(gx), ctypes.byref(gy),
                            ctypes.byref(width), ctypes.byref(height), ctypes.byref(border), ctypes.byref(depth))
-            print("mapped %.6f %d %d" % (at - pressed, width.value, height.value), flush=True)
+            print("mapped %.6f %d %d %d" % (at - pressed, width.value, height.value, strays), flush=True)
         elif len(parts) == 2 and parts[0] == "key":
             code = x.XKeysymToKeycode(display, x.XStringToKeysym(parts[1].encode()))
             xtst.XTestFakeKeyEvent(display, code, 1, 0)
