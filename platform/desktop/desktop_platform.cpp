@@ -72,9 +72,9 @@ DesktopPlatform::DesktopPlatform(CodePage ansi, DesktopOptions options)
 
     pictures_ = std::make_unique<TrayPictures>();
     forms_.SetWindowIcon(ApplicationIcon());
-    tray_ = std::make_unique<TrayArea>(
-        ansiCodePage,
-        [this](HWND window, std::uint32_t callback, std::uint32_t mouse) { TrayCallback(window, callback, mouse); });
+    tray_ = std::make_unique<TrayArea>(ansiCodePage, [this](HWND window, std::uint32_t callback, std::uint32_t mouse) {
+        TrayCallback(window, callback, mouse);
+    });
     help_ = std::make_unique<HelpWindow>();
     x11_ = std::make_unique<X11Foreground>();
 }

@@ -120,6 +120,10 @@ struct SniBusItem::Callbacks {
     static int Property(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* userdata,
                         sd_bus_error*) {
         SniBusItem& self = Self(userdata);
+        if (!self.read_) {
+            self.read_ = true;
+            if (self.hooks_.read) self.hooks_.read();
+        }
         const std::string name = property;
         if (name == "Category") return String(reply, "Hardware");
         if (name == "Id") return String(reply, self.id_.c_str());

@@ -38,6 +38,9 @@ public:
         std::function<void(bool)> named;
         // The connection ended (from the loop).
         std::function<void()> dead;
+        // A host read one of the item's properties, the first time since
+        // ExpectRead (from inside the dispatch).
+        std::function<void()> read;
     };
 
     SniBusItem(EventLoop& loop, std::string busName, std::string id, std::string title, Hooks hooks);
@@ -53,6 +56,9 @@ public:
     bool Named() const { return named_; }
     // The bus refused the name (or the connection ended before it came).
     bool Refused() const { return refused_; }
+    // From now on the next read of a property is told through hooks.read.
+    void ExpectRead() { read_ = false; }
+    bool Read() const { return read_; }
 
     void SetPixmaps(std::vector<SniPixmap> pixmaps);
     void SetToolTip(const std::string& tip);
@@ -79,6 +85,7 @@ private:
     sd_bus_slot* rootSlot_ = nullptr;
     bool named_ = false;
     bool refused_ = false;
+    bool read_ = false;
     std::vector<SniPixmap> pixmaps_;
     std::string tip_;
     SniMenuMode menuMode_ = SniMenuMode::None;

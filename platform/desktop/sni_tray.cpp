@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "platform/desktop/sd_bus_loop.h"
 #include "platform/desktop/sni_bus_item.h"
@@ -30,6 +31,11 @@ constexpr std::uint64_t kRegisterDeadlineUsec = 10'000'000;
 // Retries (an unanswering watcher, a bus that is gone) back off to this.
 constexpr auto kFirstRetry = 2s;
 constexpr auto kLastRetry = 30s;
+// A host makes an item's entry once its properties are in, and two items
+// read at once can come out either way round: the next item goes to the
+// watcher once the host has read the one before. A watcher whose host
+// reads nothing (or none yet) gets it after this.
+constexpr auto kReadWait = 3s;
 
 struct ItemNames {
     const char* id;
@@ -255,6 +261,8 @@ public:
         if (traits_.newestFirst) std::reverse(queue_.begin(), queue_.end());
         queueGeneration_ = generation;
         inFlight_ = false;
+        awaitingRead_.reset();
+        CancelTimer(readTimer_);
         RegisterNext(generation);
     }
 
@@ -269,7 +277,7 @@ public:
     // Called again as each reply or item name comes: only the round whose
     // queue this is goes on, and never while a registration is on its way.
     void RegisterNext(unsigned generation) {
-        if (generation != generation_ || generation != queueGeneration_ || inFlight_) return;
+        if (generation != generation_ || generation != queueGeneration_ || inFlight_ || awaitingRead_) return;
         while (!queue_.empty()) {
             Icon* icon = Find(queue_.front());
             if (!icon) {
@@ -285,13 +293,15 @@ public:
             // Its name is on the way: this goes on when it is there.
             if (!icon->item->Named()) return;
             SniBusItem& item = *icon->item;
+            const std::uint32_t id = icon->id;
+            item.ExpectRead();
             sd_bus_message* call = nullptr;
             const bool sent =
                 sd_bus_message_new_method_call(item.Connection()->Bus(), &call, kWatcher, kWatcherPath, kWatcher,
                                                "RegisterStatusNotifierItem") >= 0 &&
                 sd_bus_message_append(call, "s", traits_.registerByPath ? kSniItemPath : item.BusName().c_str()) >= 0 &&
                 CallAsync(*item.Connection(), call, kRegisterDeadlineUsec,
-                          [this, generation](sd_bus_message*, const sd_bus_error* error) {
+                          [this, generation, id](sd_bus_message*, const sd_bus_error* error) {
                               if (generation != generation_) return;
                               inFlight_ = false;
                               if (error) {
@@ -299,6 +309,11 @@ public:
                                   return;
                               }
                               if (!queue_.empty()) queue_.erase(queue_.begin());
+                              const Icon* done = Find(id);
+                              if (!queue_.empty() && done && done->item && !done->item->Read()) {
+                                  WaitForRead(generation, id);
+                                  return;
+                              }
                               RegisterNext(generation);
                           });
             sd_bus_message_unref(call);
@@ -311,6 +326,25 @@ public:
         roundUnderWay_ = false;
         retryDelay_ = kFirstRetry;
         SetAvailable(true);
+    }
+
+    void WaitForRead(unsigned generation, std::uint32_t id) {
+        awaitingRead_ = id;
+        CancelTimer(readTimer_);
+        readTimer_ = Post(kReadWait, [this, generation] {
+            readTimer_ = 0;
+            if (generation != generation_) return;
+            awaitingRead_.reset();
+            RegisterNext(generation);
+        });
+    }
+
+    void ItemRead(std::uint32_t id) {
+        if (awaitingRead_ != id) return;
+        awaitingRead_.reset();
+        CancelTimer(readTimer_);
+        // Not from inside the item's dispatch.
+        Post(0ms, [this, generation = queueGeneration_] { RegisterNext(generation); });
     }
 
     // No answer in time (or a refusal): no host for now; ask again later.
@@ -356,6 +390,7 @@ public:
                 Unanswered(generation_);
         };
         hooks.dead = [this] { BusDied(); };
+        hooks.read = [this, iconId] { ItemRead(iconId); };
         icon.item = std::make_unique<SniBusItem>(loop_, busName, id, names.title, std::move(hooks));
         Dress(icon);
         if (!icon.item->Open()) {
@@ -479,6 +514,7 @@ public:
     unsigned generation_ = 0;       // a newer round makes an older one's answers stale
     unsigned queueGeneration_ = 0;  // the round `queue_` belongs to
     bool inFlight_ = false;         // a registration of queue_'s front awaits its reply
+    std::optional<std::uint32_t> awaitingRead_;  // the icon whose first read by the host the queue awaits
     bool roundUnderWay_ = false;
     bool roundPending_ = false;
     bool waitingForHost_ = false;
@@ -486,6 +522,7 @@ public:
     bool settled_ = false;
     bool tearingDown_ = false;
     EventLoop::Id retry_ = 0;
+    EventLoop::Id readTimer_ = 0;
     EventLoop::Id reconnect_ = 0;
     std::chrono::seconds retryDelay_ = kFirstRetry;
     std::chrono::seconds reconnectDelay_ = kFirstRetry;

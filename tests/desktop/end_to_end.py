@@ -104,6 +104,61 @@ class Screen:
         return tuple(self.pixels[i:i + 3])
 
 
+class _XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def window_manager_answers(env, timeout=30.0):
+    """Whether the window manager of env's display answers a request from
+    its event loop (_NET_REQUEST_FRAME_EXTENTS for a window of ours, never
+    mapped). openbox names itself on the root early in its start, and a
+    window mapped before its event loop runs is managed but never given
+    the focus; the request is sent again until it is answered."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                      ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_XEvent)]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(env["DISPLAY"].encode())
+    if not display:
+        return False
+    try:
+        root = x.XDefaultRootWindow(display)
+        event = _XEvent()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = x.XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0)
+        event.xclient.message_type = x.XInternAtom(display, b"_NET_REQUEST_FRAME_EXTENTS", 0)
+        event.xclient.format = 32
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            # SubstructureRedirect | SubstructureNotify, as the spec for root messages says.
+            x.XSendEvent(display, root, 0, (1 << 19) | (1 << 20), ctypes.byref(event))
+            x.XFlush(display)
+            again = time.monotonic() + 0.5
+            while time.monotonic() < again:
+                if "=" in subprocess.run(["xprop", "-id", str(event.xclient.window), "_NET_FRAME_EXTENTS"], env=env,
+                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout:
+                    return True
+                time.sleep(0.05)
+        return False
+    finally:
+        x.XCloseDisplay(display)
+
+
 class Desktop:
     def __init__(self, work):
         self.work = work
@@ -130,9 +185,11 @@ class Desktop:
         # answers, and start another server when it does not.
         for attempt in range(3):
             r, w = os.pipe()
+            # No reset when the last client goes: a client that connects
+            # then can fail to open the display.
             server = self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                                 "-dpi", "96", "-wr"], "xvfb.log" if attempt == 0 else "xvfb-%d.log" % attempt,
-                                pass_fds=(w,))
+                                 "-noreset", "-dpi", "96", "-wr"],
+                                "xvfb.log" if attempt == 0 else "xvfb-%d.log" % attempt, pass_fds=(w,))
             os.close(w)
             number = first_line(r, "Xvfb's display number (see xvfb.log)")
             if not number:
@@ -148,20 +205,12 @@ class Desktop:
         raise Failure("no Xvfb display could be opened (see xvfb*.log)")
 
     def start_openbox(self):
-        """openbox on this desktop. Under a full machine the display has
-        once gone from under the window manager between the server's start
-        and its own: then a second server and window manager, once."""
-        for attempt in range(2):
-            self.spawn(["openbox"], "openbox.log" if attempt == 0 else "openbox-2.log")
-            try:
-                wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in self.run("xprop", "-root"),
-                         timeout=10 + 10 * attempt)
-                return
-            except Failure:
-                if attempt:
-                    raise
-                print("openbox found no display; a second Xvfb")
-                self.start_x()
+        """openbox on this desktop, once its event loop answers."""
+        self.spawn(["openbox"], "openbox.log")
+        wait_for("openbox (see openbox.log)", lambda: "_NET_SUPPORTING_WM_CHECK" in self.run("xprop", "-root"),
+                 timeout=30)
+        if not window_manager_answers(self.env):
+            raise Failure("openbox named itself but its event loop never answered (see openbox.log)")
 
     def run(self, *args):
         try:
@@ -169,6 +218,26 @@ class Desktop:
                                   stderr=subprocess.DEVNULL, text=True, timeout=60).stdout
         except subprocess.TimeoutExpired:
             raise Failure("%s gave no answer in 60 s" % " ".join(args))
+
+    def leave_gnome_overview(self, timeout=60.0):
+        """GNOME Shell starts in its overview, over the desktop and its
+        panel's menus: waited for, left by the Activities button as a
+        person would, and waited for until it has gone. A press while the
+        overview still slides in can be lost: pressed again then."""
+        def overview():
+            return "true" in self.run("gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                                      "/org/gnome/Shell", "--method", "org.freedesktop.DBus.Properties.Get",
+                                      "org.gnome.Shell", "OverviewActive")
+        wait_for("GNOME Shell's overview at its start", overview, timeout=timeout)
+        end = time.monotonic() + timeout
+        while True:
+            self.run("xdotool", "mousemove", "40", "14", "click", "1", "mousemove", "400", "300")
+            try:
+                wait_for("GNOME Shell to leave its overview", lambda: not overview(), timeout=5)
+                return
+            except Failure:
+                if time.monotonic() > end:
+                    raise
 
     def windows(self):
         """(id, name, class, w, h, abs x, abs y) of every window."""

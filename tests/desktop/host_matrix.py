@@ -223,10 +223,8 @@ def gnome_setup(run):
 def gnome_start(run, log):
     env = dict(run.desk.env, XDG_SESSION_TYPE="x11", XDG_CURRENT_DESKTOP="GNOME")
     shell = run.desk.spawn(["gnome-shell", "--x11", "--replace", "--sm-disable"], log, env=env)
-    # It starts in the overview, which its Activities button leaves.
     e2e.wait_for("GNOME Shell on the bus", lambda: bus_has(run.desk.env, "org.gnome.Shell"), timeout=40)
-    time.sleep(1.5)
-    run.desk.run("xdotool", "mousemove", "40", "14", "click", "1", "mousemove", "400", "300")
+    run.desk.leave_gnome_overview()
     return shell
 
 

@@ -54,8 +54,8 @@ public:
         xcb_intern_atom_reply_t* atom =
             xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, sizeof name - 1, name), nullptr);
         if (!atom) return order;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            c_, xcb_get_property(c_, 0, root_, atom->atom, XCB_ATOM_WINDOW, 0, 1024), nullptr);
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c_, xcb_get_property(c_, 0, root_, atom->atom, XCB_ATOM_WINDOW, 0, 1024), nullptr);
         std::free(atom);
         if (!reply) return order;
         const auto* windows = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
@@ -95,7 +95,8 @@ TEST(ResidentForeground, TheForegroundGoesToAWindowAndBackAgain) {
     Window other("another program");
     ASSERT_TRUE(other.Ok());
     // The window manager gives a new window the focus.
-    ASSERT_TRUE(WaitFor([&] { return platform.GetForegroundWindow() == other.Id(); }));
+    ASSERT_TRUE(WaitFor([&] { return platform.GetForegroundWindow() == other.Id(); }))
+        << "the active window is " << platform.GetForegroundWindow() << ", not " << other.Id();
 
     Window form("kelvo foreground probe");
     ASSERT_TRUE(form.Ok());
@@ -114,11 +115,12 @@ TEST(ResidentForeground, TheForegroundGoesToAWindowAndBackAgain) {
 
     // Raising: each in turn ends up on top of the stacking order.
     for (HWND top : {form.Id(), other.Id(), form.Id()}) {
+        SCOPED_TRACE(top);
         platform.BringWindowToTop(top);
         EXPECT_TRUE(WaitFor([&] {
             const std::vector<HWND> order = other.Stacking();
             return !order.empty() && order.back() == top;
-        })) << "raising " << top;
+        }));
     }
 }
 

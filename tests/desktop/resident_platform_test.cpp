@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,7 +73,9 @@ public:
         calls.push_back(std::string("unload ") + FormName(form));
         std::erase(loaded, form);
     }
-    bool IsFormLoaded(FormId form) const override { return std::find(loaded.begin(), loaded.end(), form) != loaded.end(); }
+    bool IsFormLoaded(FormId form) const override {
+        return std::find(loaded.begin(), loaded.end(), form) != loaded.end();
+    }
     HWND FormHandle(FormId form) const override { return IsFormLoaded(form) ? 100 + static_cast<HWND>(form) : 0; }
     int MsgBox(std::string_view prompt, int style, std::string_view title) override {
         boxes.push_back({std::string(prompt), style, std::string(title)});
@@ -232,7 +235,8 @@ TEST(ResidentPlatform, LeftPressOpensTheMenuWithItsCheckMarks) {
         std::vector<std::string> captions;
         for (const auto& entry : kMenuEntries)
             captions.push_back(entry.caption);
-        EXPECT_EQ(captions, (std::vector<std::string>{"ログ開始", "ログ中止", "条件設定", "バージョン", "ヘルプ", "終了"}));
+        EXPECT_EQ(captions,
+                  (std::vector<std::string>{"ログ開始", "ログ中止", "条件設定", "バージョン", "ヘルプ", "終了"}));
         // Closed with nothing chosen: nothing happens.
         std::exchange(p.windows.menuChosen, nullptr)(std::nullopt);
         EXPECT_TRUE(p.windows.boxes.empty());
@@ -266,8 +270,8 @@ TEST(ResidentPlatform, TrayEventNumbers) {
         float x;
         double perPixel;
         int event;
-    } const rows[] = {{7680, 15, 512}, {7695, 15, 513}, {6144, 12, 512}, {6156, 12, 513}, {7694.4f, 15, 512},
-                      {512 * 14.4f, 14.4, 526}};
+    } const rows[] = {{7680, 15, 512}, {7695, 15, 513},    {6144, 12, 512},
+                      {6156, 12, 513}, {7694.4f, 15, 512}, {512 * 14.4f, 14.4, 526}};
     for (const Row& r : rows)
         EXPECT_EQ(TrayEventNumber(r.x, r.perPixel), r.event) << r.x << " at " << r.perPixel;
     // What the platform hands over decodes exactly at any resolution.

@@ -104,9 +104,7 @@ def main():
             shells.append(shell)
             e2e.wait_for("GNOME Shell's watcher", lambda: bus_has("org.kde.StatusNotifierWatcher"), timeout=60)
             e2e.wait_for("GNOME Shell", lambda: bus_has("org.gnome.Shell"), timeout=60)
-            # It starts in the overview, which its Activities button leaves.
-            time.sleep(1.5)
-            desk.run("xdotool", "mousemove", "40", "14", "click", "1", "mousemove", "400", "300")
+            desk.leave_gnome_overview()
 
         start_shell("shell.log")
         probe = subprocess.Popen([opts.probe], env=desk.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,

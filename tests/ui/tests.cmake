@@ -26,6 +26,10 @@ add_test(NAME ui_on_screen
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/dialogs/on_screen.sh $<TARGET_FILE:kelvo_ui_on_screen_tests>
                  ${CMAKE_CURRENT_BINARY_DIR}/ui-screens)
 set_tests_properties(ui_on_screen PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+add_test(NAME ui_on_screen_openbox
+         COMMAND sh ${PROJECT_SOURCE_DIR}/tests/dialogs/on_screen.sh $<TARGET_FILE:kelvo_ui_on_screen_tests>
+                 ${CMAKE_CURRENT_BINARY_DIR}/ui-screens-openbox openbox)
+set_tests_properties(ui_on_screen_openbox PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 
 # The real kelvo's windows with kelvo-ui killed under them.
 add_test(NAME ui_resident_windows

@@ -175,7 +175,7 @@ def main():
         r, w = os.pipe()
         xlog = open(os.path.join(work, "xvfb.log"), "wb")
         procs.append(subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT),
-                                       "-nolisten", "tcp", "-dpi", "96"], pass_fds=(w,), stdout=xlog,
+                                       "-nolisten", "tcp", "-noreset", "-dpi", "96"], pass_fds=(w,), stdout=xlog,
                                       stderr=subprocess.STDOUT))
         os.close(w)
         env["DISPLAY"] = ":" + first_line(r, "Xvfb's display number")
