@@ -14,12 +14,16 @@ class IconArt {
 public:
     // A picture that cannot be read is said on stderr once and draws as
     // nothing.
-    IconArt();
-    // nullptr for a handle that names no picture.
+    IconArt() = default;
+    // nullptr for a handle that names no picture. Decoded at its first
+    // use (a start draws two of the hundred, a day some sixty); the
+    // pixels then stay where they are for as long as the IconArt. From
+    // one thread.
     const IconPixels* Of(HICON handle) const;
 
 private:
-    std::array<IconPixels, kPictureCount + 1> pictures_;
+    mutable std::array<IconPixels, kPictureCount + 1> pictures_;
+    mutable std::array<bool, kPictureCount + 1> decoded_{};
 };
 
 }  // namespace kelvo

@@ -185,9 +185,11 @@ class Desktop:
         # answers, and start another server when it does not.
         for attempt in range(3):
             r, w = os.pipe()
+            # No reset when the last client goes: a client that connects
+            # then can fail to open the display.
             server = self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                                 "-dpi", "96", "-wr"], "xvfb.log" if attempt == 0 else "xvfb-%d.log" % attempt,
-                                pass_fds=(w,))
+                                 "-noreset", "-dpi", "96", "-wr"],
+                                "xvfb.log" if attempt == 0 else "xvfb-%d.log" % attempt, pass_fds=(w,))
             os.close(w)
             number = first_line(r, "Xvfb's display number (see xvfb.log)")
             if not number:
@@ -203,23 +205,12 @@ class Desktop:
         raise Failure("no Xvfb display could be opened (see xvfb*.log)")
 
     def start_openbox(self):
-        """openbox on this desktop. Under a full machine the display has
-        once gone from under the window manager between the server's start
-        and its own: then a second server and window manager, once."""
-        for attempt in range(2):
-            self.spawn(["openbox"], "openbox.log" if attempt == 0 else "openbox-2.log")
-            try:
-                wait_for("openbox", lambda: "_NET_SUPPORTING_WM_CHECK" in self.run("xprop", "-root"),
-                         timeout=10 + 10 * attempt)
-            except Failure:
-                if attempt:
-                    raise
-                print("openbox found no display; a second Xvfb")
-                self.start_x()
-                continue
-            if not window_manager_answers(self.env):
-                raise Failure("openbox named itself but its event loop never answered (see openbox.log)")
-            return
+        """openbox on this desktop, once its event loop answers."""
+        self.spawn(["openbox"], "openbox.log")
+        wait_for("openbox (see openbox.log)", lambda: "_NET_SUPPORTING_WM_CHECK" in self.run("xprop", "-root"),
+                 timeout=30)
+        if not window_manager_answers(self.env):
+            raise Failure("openbox named itself but its event loop never answered (see openbox.log)")
 
     def run(self, *args):
         try:

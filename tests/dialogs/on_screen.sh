@@ -17,7 +17,7 @@ case "$3" in
     *) echo "on_screen.sh: unknown window manager $3"; exit 2 ;;
 esac
 [ -n "$wm" ] || { echo "skipped: no window manager (icewm or openbox) installed"; exit 77; }
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xprop python3; do
     command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
@@ -32,8 +32,9 @@ cleanup() {
 trap cleanup EXIT
 
 # The server picks a free display itself and tells which: no race with
-# other tests starting displays at the same time.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$home/display" 2>"$home/xvfb.log" &
+# other tests starting displays at the same time. It does not reset when
+# its last client goes (one that connects then can fail to open it).
+Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp -noreset 3>"$home/display" 2>"$home/xvfb.log" &
 xvfb=$!
 i=0
 while [ ! -s "$home/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
@@ -51,5 +52,10 @@ NormalTaskBarFontNameXft="Noto Sans CJK JP:size=9"
 PREFS
 HOME="$home" $wm >"$home/wm.log" 2>&1 &
 wmpid=$!
+# Windows mapped before the window manager's event loop runs are taken in
+# at its start and not given the focus: the program starts once it answers.
+desktop="$(cd "$(dirname "$0")/../desktop" && pwd)"
+python3 -c 'import os, sys; sys.path.insert(0, sys.argv[1]); import end_to_end as e; sys.exit(0 if e.window_manager_answers(dict(os.environ), 60) else 1)' "$desktop" ||
+    { echo "the window manager never answered:"; cat "$home/wm.log"; exit 1; }
 
 "$prog" "$out"

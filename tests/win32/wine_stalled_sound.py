@@ -101,7 +101,7 @@ def main():
 
         r, w = os.pipe()
         procs.append(subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten",
-                                       "tcp"], pass_fds=(w,), stdout=log, stderr=subprocess.STDOUT))
+                                       "tcp", "-noreset"], pass_fds=(w,), stdout=log, stderr=subprocess.STDOUT))
         os.close(w)
         env["DISPLAY"] = ":" + first_line(r, "Xvfb's display number")
 
