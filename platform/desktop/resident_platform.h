@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,7 +67,7 @@ public:
     const IconArt& Art() const { return art_; }
     XConnection* X() const { return x_; }
 
-    // Where the menu opens for the latest press on an icon.
+    // Where the menu opens for the latest press on an icon (press_anchor.h).
     MenuAnchor MenuAnchorForPress();
 
     // From any thread: the sound playing now ends at once and no later one
@@ -104,6 +105,8 @@ private:
     void FollowPowerChanges();
     void TrayCallback(HWND window, std::uint32_t callbackMessage, std::uint32_t mouseMessage);
     bool NoWindows(const char* what);
+    // The desktop less the bars, as the window manager sets it.
+    std::optional<XRect> WorkArea();
 
     EventLoop& loop_;
     XConnection* x_;
@@ -131,6 +134,7 @@ private:
     ScreenMetrics screen_{};
     bool screenKnown_ = false;
     bool saidNoWindows_ = false;
+    xcb_atom_t workAreaAtom_ = 0;
 };
 
 }  // namespace kelvo

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A press on the tray icon while a message box is up brings the box back.
 
-The real kelvo-resident in trayer under Xvfb with openbox. バージョン from the
+The real kelvo in trayer under Xvfb with openbox. バージョン from the
 menu opens the About box in kelvo-ui. It has a close box and nothing to
 minimise or maximise, and the window manager refuses to minimise it. Then it
 is minimised all the same (as by a window manager that disregards what the
@@ -30,7 +30,7 @@ ITEMS = 6
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--kelvo", required=True, help="the resident program, kelvo-ui beside it")
+    ap.add_argument("--kelvo", required=True, help="the tray program kelvo, kelvo-ui beside it")
     ap.add_argument("--report", help="write what was seen here (Markdown)")
     opts = ap.parse_args()
 
