@@ -26,10 +26,6 @@ kelvo_package_depends_on(kelvo-sound-libraries)
 add_library(kelvo_power_worker STATIC platform/linux/power_worker.cpp)
 target_include_directories(kelvo_power_worker PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 
-# What each tray host does differently, and where the menu opens; no Qt.
-add_library(kelvo_tray_host STATIC platform/desktop/tray_host_quirks.cpp platform/desktop/menu_anchor.cpp)
-target_include_directories(kelvo_tray_host PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-
 # The end on a signal, the one-per-display lock and the command line; no Qt.
 add_library(kelvo_termination STATIC platform/desktop/termination.cpp)
 target_include_directories(kelvo_termination PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -11,6 +11,7 @@ add_library(kelvo_resident STATIC
   platform/desktop/icon_art.cpp
   platform/desktop/resident_tray.cpp
   platform/desktop/resident_platform.cpp
+  platform/desktop/press_anchor.cpp
   platform/desktop/resident_main_form.cpp
 )
 target_link_libraries(kelvo_resident PUBLIC

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/desktop/press_anchor.h"
+#include "platform/desktop/sni_host_traits.h"
 #include "platform/desktop/termination.h"
 #include "platform/form_geometry.h"
 #include "platform/linux/local_clock.h"
@@ -71,14 +73,15 @@ ResidentPlatform::ResidentPlatform(CodePage ansi, EventLoop& loop, XConnection* 
                                                                               : WM_RBUTTONDOWN;
         tray_->PressFromHost(press.iconId, message, press.x, press.y, press.hostProgram);
     };
-    sni.menuItem = [this](MenuItem item) {
-        if (mainLoaded_ && mainForm_) mainForm_->Click(item);
-    };
+    sni.menuItem = [this](MenuItem item) { HostMenuItem(item); };
     sni.menuAboutToShow = [this] {
-        if (!mainForm_) return;
-        const auto [start, end] = mainForm_->mnuKelvo_Click();
-        sni_->SetMenuChecks(start, end);
+        if (mainForm_) {
+            const auto [start, end] = mainForm_->mnuKelvo_Click();
+            sni_->SetMenuChecks(start, end);
+        }
+        HostMenuOpening();
     };
+    sni.menuOpened = [this] { HostMenuOpening(); };
     sni.hostChanged = [this](bool) { tray_->HostsChanged(); };
     sni_ = std::make_unique<SniTray>(loop_, std::move(sni));
     const auto picture = [this](HICON handle) {
@@ -301,30 +304,67 @@ void ResidentPlatform::SaveSettingGroup(std::string_view app, std::string_view s
     settings_.Save(app, section, entries);
 }
 
+std::optional<XRect> ResidentPlatform::WorkArea() {
+    if (!x_) return std::nullopt;
+    xcb_connection_t* c = x_->Raw();
+    if (workAreaAtom_ == 0) {
+        constexpr std::string_view kName = "_NET_WORKAREA";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, kName.size(), kName.data()), nullptr);
+        if (!atom) return std::nullopt;
+        workAreaAtom_ = atom->atom;
+        std::free(atom);
+        if (workAreaAtom_ == 0) return std::nullopt;  // no window manager has set it yet
+    }
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, x_->Root(), workAreaAtom_, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    std::optional<XRect> area;
+    // The first desktop's: window managers set the same area for each.
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 16) {
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        area = XRect{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3])};
+    }
+    std::free(reply);
+    return area;
+}
+
 MenuAnchor ResidentPlatform::MenuAnchorForPress() {
     const TrayPress& press = tray_->LastPress();
-    if (press.host == TrayHost::XEmbed && !press.icon.Empty())
-        return MenuAnchor{press.icon.x, press.icon.y, press.icon.width, press.icon.height};
-    if (x_ && x_->IsXwayland()) {
-        // Neither the host's point (local to its bar) nor the pointer
-        // (not seen over the bar) says where the icon is: the tray end of
-        // a bar along the top, where Wayland bars put it by default.
-        constexpr int kBarThickness = 26;
-        return MenuAnchor{x_->Screen().width_in_pixels - 1, 0, 1, kBarThickness};
+    PressFacts facts;
+    if (press.host == TrayHost::XEmbed) facts.slot = press.icon;
+    if (press.host == TrayHost::StatusNotifier) {
+        facts.activate = PressPoint{press.x, press.y};
+        facts.hostPoint = SniHostTraitsOf(press.hostProgram).activatePoint;
     }
     if (x_) {
-        // A host's point is not always on the screen; the pointer is where
-        // the icon was pressed.
-        xcb_query_pointer_reply_t* at =
-            xcb_query_pointer_reply(x_->Raw(), xcb_query_pointer(x_->Raw(), x_->Root()), nullptr);
-        if (at) {
-            const MenuAnchor anchor{at->root_x, at->root_y, 1, 1};
+        facts.screen = XRect{0, 0, x_->Screen().width_in_pixels, x_->Screen().height_in_pixels};
+        // Under Xwayland the pointer is not seen over the compositor's
+        // bars: QueryPointer tells a stale place there.
+        if (!x_->IsXwayland()) {
+            xcb_query_pointer_reply_t* at =
+                xcb_query_pointer_reply(x_->Raw(), xcb_query_pointer(x_->Raw(), x_->Root()), nullptr);
+            if (at) facts.pointer = PressPoint{at->root_x, at->root_y};
             std::free(at);
-            x_->Flush();
-            return anchor;
         }
+        facts.workArea = WorkArea();
+        x_->Flush();
     }
-    return MenuAnchor{press.x, press.y, 1, 1};
+    return PressAnchor(facts);
+}
+
+void ResidentPlatform::HostMenuOpening() {
+    // The host's menu opens over a message box, which stays modal: the box
+    // comes to the front, as a press on an icon whose menu is ours brings it.
+    if (windows_ && windows_->MessageBoxOpen()) windows_->RaiseMessageBox();
+}
+
+void ResidentPlatform::HostMenuItem(MenuItem item) {
+    if (windows_ && windows_->MessageBoxOpen()) {
+        // No command while a box is up: the box is brought back instead.
+        windows_->RaiseMessageBox();
+        return;
+    }
+    if (mainLoaded_ && mainForm_) mainForm_->Click(item);
 }
 
 void ResidentPlatform::TrayCallback(HWND window, std::uint32_t callbackMessage, std::uint32_t mouseMessage) {

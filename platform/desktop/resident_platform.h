@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,8 +67,13 @@ public:
     const IconArt& Art() const { return art_; }
     XConnection* X() const { return x_; }
 
-    // Where the menu opens for the latest press on an icon.
+    // Where the menu opens for the latest press on an icon (press_anchor.h).
     MenuAnchor MenuAnchorForPress();
+    // A menu the tray host draws (the exported one): it is opening, and an
+    // item of it was chosen. While a message box is up the box comes to
+    // the front and the item does nothing.
+    void HostMenuOpening();
+    void HostMenuItem(MenuItem item);
 
     // From any thread: the sound playing now ends at once and no later one
     // plays (the program is being closed).
@@ -104,6 +110,8 @@ private:
     void FollowPowerChanges();
     void TrayCallback(HWND window, std::uint32_t callbackMessage, std::uint32_t mouseMessage);
     bool NoWindows(const char* what);
+    // The desktop less the bars, as the window manager sets it.
+    std::optional<XRect> WorkArea();
 
     EventLoop& loop_;
     XConnection* x_;
@@ -131,6 +139,7 @@ private:
     ScreenMetrics screen_{};
     bool screenKnown_ = false;
     bool saidNoWindows_ = false;
+    xcb_atom_t workAreaAtom_ = 0;
 };
 
 }  // namespace kelvo

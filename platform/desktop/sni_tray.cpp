@@ -383,6 +383,11 @@ public:
         hooks.aboutToShow = [this] {
             if (callbacks_.menuAboutToShow) callbacks_.menuAboutToShow();
         };
+        hooks.menuOpened = [this] {
+            Post(0ms, [this] {
+                if (callbacks_.menuOpened) callbacks_.menuOpened();
+            });
+        };
         hooks.named = [this](bool ok) {
             if (ok)
                 RegisterNext(generation_);
@@ -412,21 +417,7 @@ public:
         });
     }
 
-    std::vector<int> PixmapSizes(const SniPicture& art) const {
-        if (traits_.scalesLargestDown) {
-            // Where the slot's size cannot be read, the art's own size
-            // shows 1:1 in any slot (these hosts do not scale up).
-            const int slot = xfceIconSize_ >= art.width ? xfceIconSize_ : 0;
-            return SniWholeMultiples(art, slot ? slot : art.width);
-        }
-        if (traits_.slot > 0) {
-            std::vector<int> sizes;
-            for (int scale = 1; scale <= 4; ++scale)
-                sizes.push_back(traits_.slot * scale);
-            return sizes;
-        }
-        return SniWholeMultiples(art, 64);
-    }
+    std::vector<int> PixmapSizes(const SniPicture& art) const { return SniPixmapSizes(traits_, xfceIconSize_, art); }
 
     SniMenuMode MenuModeOf(const Icon& icon) const {
         if (icon.exportMenu) return SniMenuMode::Full;

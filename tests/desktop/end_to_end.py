@@ -162,6 +162,9 @@ def window_manager_answers(env, timeout=30.0):
 class Desktop:
     def __init__(self, work):
         self.work = work
+        # Orphans of the desktop's programs (a host's helper, a child forked
+        # and never run) come to this process, and stop() ends them.
+        become_subreaper()
         self.procs = []
         self.env = dict(os.environ)
         for name in ["WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER",

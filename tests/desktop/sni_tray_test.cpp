@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/desktop/sd_bus_loop.h"
 #include "platform/desktop/sni_bus_item.h"
@@ -122,27 +124,39 @@ TEST(SniMenuLayout, ATipLineLeadsTheMenuAndCannotBeChosen) {
         EXPECT_EQ(nodes[i + 2].id, SniMenuChildren({false, true, {}})[i].id);
 }
 
+// What /proc/<pid>/comm says for each host's watcher owner.
 TEST(SniHostTraits, ByProgram) {
+    using enum ActivatePoint;
     struct Case {
         const char* program;
         bool newestFirst, scalesDown, xfconf, needsMenu, noTips;
         int slot;
         bool byPath;
+        ActivatePoint point;
     };
     const Case cases[] = {
-        {"panel-7-systray", true, true, true, false, false, 0, false},
-        {"xfce4-panel", true, true, true, false, false, 0, false},
-        {"panel-x-systray", false, false, false, false, false, 0, false},
-        {"lxqt-panel", false, true, false, false, false, 0, false},
-        {"waybar", false, true, false, false, false, 0, false},
-        {"gnome-shell", true, false, false, true, true, 0, true},
-        {"kded5", false, false, false, false, false, 22, false},
-        {"mate-panel", false, false, false, false, false, 0, false},
-        {"", false, false, false, false, false, 0, false},
+        {"panel-7-systray", true, true, true, false, false, 0, false, Screen},
+        {"panel-12-systray", true, true, true, false, false, 0, false, Screen},
+        {"xfce4-panel", true, true, true, false, false, 0, false, Screen},
+        {"lxqt-panel", false, true, false, false, false, 0, false, Screen},
+        {"waybar", false, true, false, false, false, 0, false, SurfaceLocal},
+        {"gnome-shell", true, false, false, true, true, 0, true, Screen},
+        {"kded5", false, false, false, false, false, 22, false, Screen},
+        {"plasmashell", false, false, false, false, false, 22, false, Screen},
+        {"mate-panel", false, false, false, false, false, 0, false, IconRelative},
+        // comm keeps the first 15 bytes of notification-area-applet.
+        {"notification-ar", false, false, false, false, false, 0, false, IconRelative},
+        // Unknown, or no owner to be read: what the protocol says.
+        {"panel-x-systray", false, false, false, false, false, 0, false, Screen},
+        {"panel--systray", false, false, false, false, false, 0, false, Screen},
+        {"panel-systray", false, false, false, false, false, 0, false, Screen},
+        {"plasmashell-x", false, false, false, false, false, 0, false, Screen},
+        {"notification", false, false, false, false, false, 0, false, Screen},
+        {"", false, false, false, false, false, 0, false, Screen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);
-        const SniHostTraits t = SniHostTraitsOf(c.program);
+        const SniHostTraits& t = SniHostTraitsOf(c.program);
         EXPECT_EQ(t.newestFirst, c.newestFirst);
         EXPECT_EQ(t.scalesLargestDown, c.scalesDown);
         EXPECT_EQ(t.xfconfIconSize, c.xfconf);
@@ -150,6 +164,56 @@ TEST(SniHostTraits, ByProgram) {
         EXPECT_EQ(t.showsNoTips, c.noTips);
         EXPECT_EQ(t.slot, c.slot);
         EXPECT_EQ(t.registerByPath, c.byPath);
+        EXPECT_EQ(t.activatePoint, c.point);
+    }
+}
+
+TEST(SniHostTable, EachNameIsItsOwnAndTheTraitsAgree) {
+    std::set<std::string> names;
+    for (const SniHostEntry& entry : SniHostTable()) {
+        SCOPED_TRACE(std::string(entry.program));
+        EXPECT_TRUE(names.insert(std::string(entry.program)).second);
+        // A host that scales its largest pixmap down draws pixmaps at their
+        // size when they fit; one that draws everything at one size has no
+        // use for smaller offers.
+        EXPECT_FALSE(entry.traits.scalesLargestDown && entry.traits.slot > 0);
+        EXPECT_TRUE(entry.traits.slot == 0 || entry.traits.slot >= 16);
+        // A name finds its own entry first: no earlier pattern shadows it.
+        if (entry.program.find('#') == std::string_view::npos) {
+            EXPECT_EQ(&SniHostTraitsOf(entry.program), &entry.traits);
+        }
+    }
+}
+
+TEST(SniPixmapSizes, WhatEachHostIsOffered) {
+    struct Case {
+        const char* what;
+        const char* host;
+        int slotRead;
+        std::vector<int> sizes;
+    };
+    const Case cases[] = {
+        {"any host", "", 0, {16, 32, 48, 64}},
+        {"an unknown host, whatever its slot", "somepanel", 22, {16, 32, 48, 64}},
+        {"xfce4-panel at 22", "panel-6-systray", 22, {16}},
+        {"xfce4-panel at 48", "panel-6-systray", 48, {16, 32, 48}},
+        {"xfce4-panel, its size not read", "xfce4-panel", 0, {16}},
+        {"xfce4-panel at less than the art", "panel-6-systray", 12, {16}},
+        {"lxqt-panel, slot unknown", "lxqt-panel", 0, {16}},
+        {"waybar", "waybar", 0, {16}},
+        {"Plasma: squares of its size and its multiples", "kded5", 0, {22, 44, 66, 88}},
+    };
+    const SniPicture art = Art();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int> sizes = SniPixmapSizes(SniHostTraitsOf(c.host), c.slotRead, art);
+        EXPECT_EQ(sizes, c.sizes);
+        // Each is a square with room for the art whole (how the art sits
+        // in it is SniPixmaps' to test).
+        for (const SniPixmap& p : SniPixmapsOf(art, sizes)) {
+            EXPECT_GE(p.width, 16);
+            EXPECT_EQ(p.width, p.height);
+        }
     }
 }
 

@@ -9,13 +9,11 @@ add_executable(kelvo_desktop_tests
   ${desktop_tests_dir}/sound_player_test.cpp
   ${desktop_tests_dir}/ico_decode_test.cpp
   ${desktop_tests_dir}/event_loop_test.cpp
-  ${desktop_tests_dir}/tray_host_quirks_test.cpp
-  ${desktop_tests_dir}/menu_anchor_test.cpp
   ${desktop_tests_dir}/working_set_test.cpp
 )
 # libsndfile for the test's own sound files (kelvo_sound opens it at run time).
 target_link_libraries(kelvo_desktop_tests PRIVATE
-  kelvo_sysfs_power kelvo_sound kelvo_ico_decode kelvo_event_loop kelvo_tray_host kelvo_pictures_data kelvo_pictures_make
+  kelvo_sysfs_power kelvo_sound kelvo_ico_decode kelvo_event_loop kelvo_pictures_data kelvo_pictures_make
   kelvo_working_set
   PkgConfig::KELVO_SNDFILE GTest::gtest_main)
 target_compile_definitions(kelvo_desktop_tests PRIVATE
@@ -113,6 +111,10 @@ set_tests_properties(desktop_sni_tray PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300
 add_executable(kelvo_resident_platform_tests ${desktop_tests_dir}/resident_platform_test.cpp)
 target_link_libraries(kelvo_resident_platform_tests PRIVATE kelvo_resident kelvo_ui_link GTest::gtest)
 gtest_discover_tests(kelvo_resident_platform_tests DISCOVERY_TIMEOUT 30)
+# Where the menu opens for a press, from what is known at it.
+add_executable(kelvo_press_anchor_tests ${desktop_tests_dir}/press_anchor_test.cpp)
+target_link_libraries(kelvo_press_anchor_tests PRIVATE kelvo_resident GTest::gtest_main)
+gtest_discover_tests(kelvo_press_anchor_tests DISCOVERY_TIMEOUT 30)
 
 # kelvo links no toolkit, and without a display that opens it says so and
 # exits 1.

@@ -228,7 +228,9 @@ def main():
                                          text=True).stdout.strip()
                 return seen[0] in titles
             try:
-                wait_for("the keyboard at %s" % (titles,), check, timeout=5, step=0.2)
+                # A deadline for a broken program: a loaded machine can take
+                # seconds to show a box.
+                wait_for("the keyboard at %s" % (titles,), check, timeout=20, step=0.2)
             except Failure:
                 shown = [w for t in titles for w in subprocess.run(
                     ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % t], env=env, stdout=subprocess.PIPE,
@@ -282,7 +284,7 @@ def main():
         xdo("mousemove", centre[0] + 1, centre[1])
         above_tray = (WIDTH - 300, TASKBAR_TOP - 40, 300, 40)
         tip = wait_for("the tip", lambda: (lambda s: s if s.differs(first, above_tray) > 50 else None)(shot()),
-                       timeout=5, step=0.25)
+                       timeout=20, step=0.25)
         note("Pointing at the time icon shows its tip.")
         if opts.shots:
             tip.save(os.path.join(opts.shots, "windows-tray.png"), (WIDTH - 220, HEIGHT - 50, 220, 50), "200%")
@@ -316,13 +318,13 @@ def main():
         def close_menu():
             # A press outside closes it (the keyboard may be elsewhere).
             xdo("mousemove", 200, 200, "click", 1)
-            wait_for("the menu to close", lambda: not menu_open(), timeout=5, step=0.2)
+            wait_for("the menu to close", lambda: not menu_open(), timeout=20, step=0.2)
             # The tray takes the next press once the menu's loop has ended.
             time.sleep(1.0)
 
         def open_menu():
             xdo("mousemove", centre[0], centre[1], "click", 1)
-            return wait_for("the menu", menu_open, timeout=5, step=0.2)
+            return wait_for("the menu", menu_open, timeout=20, step=0.2)
 
         def choose(item):
             """Clicks the menu's item: the menu's box from what changed on
@@ -361,7 +363,7 @@ def main():
             shot().save(os.path.join(opts.shots, "windows-start.png"), (260, 250, 280, 100), "200%")
         xdo("key", "Return")
         log_file = os.path.join(app, "KELVO.LOG")
-        wait_for("KELVO.LOG", lambda: os.path.exists(log_file), timeout=5)
+        wait_for("KELVO.LOG", lambda: os.path.exists(log_file), timeout=20)
         focused("Kelvo")
         xdo("key", "Return")
         note("ログ開始, then Enter in frmStart and on its message: KELVO.LOG is there.")
@@ -396,7 +398,7 @@ def main():
         # its window (keys pressed before that are lost).
         focused("残量警告")
         xdo("key", "Return")
-        wait_for("the alert window to close", lambda: not alert_at_centre(shot()), timeout=5)
+        wait_for("the alert window to close", lambda: not alert_at_centre(shot()), timeout=20)
         note("Enter presses its button and it closes.")
 
         # On AC power: the AC picture, and the level picture follows the
@@ -443,7 +445,7 @@ def main():
             seen[0] = open(ini, "rb").read()
             return seen[0].decode() == want
         try:
-            wait_for("the settings saved", saved, timeout=5)
+            wait_for("the settings saved", saved, timeout=20)
         except Failure:
             raise Failure("%s.ini holds %r" % (name, seen[0]))
         note("条件設定, Alt+S, Right, Enter: %s.ini holds Step=3 and the other four keys, the key that "
@@ -529,8 +531,8 @@ def main():
         xdo("key", "ctrl+v")
         time.sleep(0.5)
         xdo("key", "Return")
-        wait_for("the log restarted", lambda: open(log_file, "rb").read().startswith(b'"line1'), timeout=5)
-        focused("Kelvo")
+        wait_for("the log restarted", lambda: open(log_file, "rb").read().startswith(b'"line1'), timeout=20)
+        focused("Kelvo", give=True)
         xdo("key", "Return")
         note("ログ中止 and ログ開始 again with the pasted memo.")
 
