@@ -3,8 +3,9 @@
 // reading is a line status of 0, 1 or 255 and a level of 0..100 or 255,
 // the same on a second read, and a folder without batteries reads as a
 // desk machine. The lines after a line "--" then change the folder in
-// place: the reader that keeps its attributes open must answer as a fresh
-// one does.
+// place (a supply's type or scope only by replacing the file, as the kernel
+// only ever gives a device a new one by removing and adding it): the reader
+// that keeps its attributes open must answer as a fresh one does.
 //
 // Input, one entry a line:
 //   SUPPLY/ATTR=TEXT    a file holding TEXT and a newline
@@ -117,6 +118,11 @@ void Build(std::string_view input, bool fresh) {
             } else {
                 contents = std::string(text) + "\n";
             }
+            // The kernel never rewrites what a supply is: a new type or
+            // scope comes with the device removed and added again, which the
+            // reader is told of. Numbers and states change in place.
+            const std::string name = attribute.filename().string();
+            if (!fresh && (name == "type" || name == "scope")) fs::remove(attribute, ec);
             std::ofstream(attribute, std::ios::binary | std::ios::trunc) << contents;
         }
     }
