@@ -105,10 +105,6 @@ void Build(std::string_view input, bool fresh) {
             fs::remove(attribute, ec);
             fs::create_symlink(Name(text), attribute, ec);
         } else {
-            // The kernel never rewrites a supply's type or scope in place:
-            // a supply that changes them is a new one, its files made anew.
-            const std::string name = attribute.filename().string();
-            if (!fresh && (name == "type" || name == "scope")) fs::remove(attribute, ec);
             std::string contents;
             if (!text.empty() && text.front() == '*') {
                 for (int i = 0; i < 200; ++i)
