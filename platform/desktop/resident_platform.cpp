@@ -71,14 +71,15 @@ ResidentPlatform::ResidentPlatform(CodePage ansi, EventLoop& loop, XConnection* 
                                                                               : WM_RBUTTONDOWN;
         tray_->PressFromHost(press.iconId, message, press.x, press.y, press.hostProgram);
     };
-    sni.menuItem = [this](MenuItem item) {
-        if (mainLoaded_ && mainForm_) mainForm_->Click(item);
-    };
+    sni.menuItem = [this](MenuItem item) { HostMenuItem(item); };
     sni.menuAboutToShow = [this] {
-        if (!mainForm_) return;
-        const auto [start, end] = mainForm_->mnuKelvo_Click();
-        sni_->SetMenuChecks(start, end);
+        if (mainForm_) {
+            const auto [start, end] = mainForm_->mnuKelvo_Click();
+            sni_->SetMenuChecks(start, end);
+        }
+        HostMenuOpening();
     };
+    sni.menuOpened = [this] { HostMenuOpening(); };
     sni.hostChanged = [this](bool) { tray_->HostsChanged(); };
     sni_ = std::make_unique<SniTray>(loop_, std::move(sni));
     const auto picture = [this](HICON handle) {
@@ -347,6 +348,21 @@ MenuAnchor ResidentPlatform::MenuAnchorForPress() {
         x_->Flush();
     }
     return PressAnchor(facts);
+}
+
+void ResidentPlatform::HostMenuOpening() {
+    // The host's menu opens over a message box, which stays modal: the box
+    // comes to the front, as a press on an icon whose menu is ours brings it.
+    if (windows_ && windows_->MessageBoxOpen()) windows_->RaiseMessageBox();
+}
+
+void ResidentPlatform::HostMenuItem(MenuItem item) {
+    if (windows_ && windows_->MessageBoxOpen()) {
+        // No command while a box is up: the box is brought back instead.
+        windows_->RaiseMessageBox();
+        return;
+    }
+    if (mainLoaded_ && mainForm_) mainForm_->Click(item);
 }
 
 void ResidentPlatform::TrayCallback(HWND window, std::uint32_t callbackMessage, std::uint32_t mouseMessage) {

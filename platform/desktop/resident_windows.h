@@ -26,6 +26,9 @@ public:
     virtual bool ActivateWindow(HWND /*window*/) { return false; }
     virtual bool RaiseWindow(HWND /*window*/) { return false; }
     virtual int MsgBox(std::string_view prompt, int style, std::string_view title) = 0;
+    // A message box is up; bring it to the front.
+    virtual bool MessageBoxOpen() const = 0;
+    virtual void RaiseMessageBox() = 0;
     virtual void ShowHelp(const std::string& path, const std::string& name) = 0;
     virtual void QuitHelp() = 0;
     virtual void PopupMenu(const MenuRequest& request, UiLink::MenuChosen chosen) = 0;

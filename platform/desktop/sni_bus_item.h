@@ -34,6 +34,9 @@ public:
         std::function<void(int menuId)> menuClicked;
         // The host is about to show the menu: the state may change now.
         std::function<void()> aboutToShow;
+        // The host says it has opened the menu (the "opened" event on the
+        // root; from inside the dispatch).
+        std::function<void()> menuOpened;
         // The well-known name was taken (true) or refused (false).
         std::function<void(bool)> named;
         // The connection ended (from the loop).

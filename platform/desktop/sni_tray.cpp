@@ -383,6 +383,11 @@ public:
         hooks.aboutToShow = [this] {
             if (callbacks_.menuAboutToShow) callbacks_.menuAboutToShow();
         };
+        hooks.menuOpened = [this] {
+            Post(0ms, [this] {
+                if (callbacks_.menuOpened) callbacks_.menuOpened();
+            });
+        };
         hooks.named = [this](bool ok) {
             if (ok)
                 RegisterNext(generation_);

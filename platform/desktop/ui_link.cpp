@@ -589,6 +589,19 @@ int UiLink::MsgBox(std::string_view prompt, int style, std::string_view title) {
     return answer;
 }
 
+bool UiLink::MessageBoxOpen() const {
+    // A box that has been answered (closed, or its process gone) is down,
+    // though its MsgBox may not have returned yet.
+    for (const auto& [serial, style] : state_->boxes)
+        if (state_->answers.count(serial) == 0) return true;
+    return false;
+}
+
+void UiLink::RaiseMessageBox() {
+    State& s = *state_;
+    if (MessageBoxOpen() && s.Running()) s.Send(UiMessage{UiType::RaiseMessageBox, 0, {}, {}});
+}
+
 void UiLink::ShowHelp(const std::string& path, const std::string& name) {
     State& s = *state_;
     if (!s.EnsureRunning()) return;

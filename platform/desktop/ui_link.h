@@ -107,6 +107,11 @@ public:
     // alert windows, the menu) until the box is answered. Texts in UTF-8.
     // Returns the button pressed (IDOK, IDCANCEL).
     int MsgBox(std::string_view prompt, int style, std::string_view title);
+    // A message box is up (its MsgBox has not returned).
+    bool MessageBoxOpen() const;
+    // Brings the open message box to the front (restored, raised, active);
+    // nothing when none is up.
+    void RaiseMessageBox();
 
     // The help viewer: the document at `path` ("" when it was not found;
     // `name` is then named in the notice), from its top; or closed.

@@ -41,6 +41,7 @@ constexpr TypeInfo kTypes[] = {
     {UiType::ActivateForm, "ActivateForm", {1, 0}},
     {UiType::RaiseForm, "RaiseForm", {1, 0}},
     {UiType::Leave, "Leave", {0, 0}},
+    {UiType::RaiseMessageBox, "RaiseMessageBox", {0, 0}},
 };
 
 const TypeInfo* InfoOf(UiType type) {

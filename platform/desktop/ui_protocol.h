@@ -49,6 +49,7 @@ enum class UiType : std::uint16_t {
     ActivateForm = 43,  // form
     RaiseForm = 44,     // form
     Leave = 45,         // nothing is open: the UI process ends
+    RaiseMessageBox = 46,  // the open message box to the front
 };
 
 struct UiMessage {

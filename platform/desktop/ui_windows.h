@@ -24,6 +24,8 @@ public:
     int MsgBox(std::string_view prompt, int style, std::string_view title) override {
         return link_.MsgBox(prompt, style, title);
     }
+    bool MessageBoxOpen() const override { return link_.MessageBoxOpen(); }
+    void RaiseMessageBox() override { link_.RaiseMessageBox(); }
     void ShowHelp(const std::string& path, const std::string& name) override { link_.ShowHelp(path, name); }
     void QuitHelp() override { link_.QuitHelp(); }
     void PopupMenu(const MenuRequest& request, UiLink::MenuChosen chosen) override {

@@ -149,6 +149,7 @@ void UiServer::Dispatch(const UiMessage& m) {
             return;
         case UiType::ShowTip: QToolTip::showText(QPoint(m.numbers[0], m.numbers[1]), Utf8(m.texts[0])); return;
         case UiType::HideTip: QToolTip::hideText(); return;
+        case UiType::RaiseMessageBox: RaiseOpenMessageBox(); return;
         case UiType::Leave: std::_Exit(0);
         default: Fail(std::string("a message the resident does not send: ") + UiTypeName(m.type));
     }

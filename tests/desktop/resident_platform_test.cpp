@@ -81,6 +81,10 @@ public:
         boxes.push_back({std::string(prompt), style, std::string(title)});
         return IDOK;
     }
+    // A box the person has not answered yet.
+    bool boxUp = false;
+    bool MessageBoxOpen() const override { return boxUp; }
+    void RaiseMessageBox() override { calls.push_back("raise box"); }
     void ShowHelp(const std::string& path, const std::string& name) override { help = {path, name}; }
     void QuitHelp() override {
         calls.push_back("quit help");
@@ -345,6 +349,39 @@ TEST(ResidentPlatform, MenuItemsReachTheLogCommandsAndTheSettings) {
     p.windows.Choose(MenuItem::mnuConfig);
     EXPECT_TRUE(p.windows.IsFormLoaded(FormId::frmConfig));
     EXPECT_EQ(p.windows.calls.back(), "show frmConfig");
+}
+
+// The menu a tray host draws: its items are the commands, unless a message
+// box is up, when every one of them only brings the box back.
+TEST(ResidentPlatform, TheHostsMenuWithAMessageBoxUpOnlyBringsTheBoxBack) {
+    for (const MenuItem item : {MenuItem::mnuStart, MenuItem::mnuEnd, MenuItem::mnuConfig, MenuItem::mnuAbout,
+                                MenuItem::mnuHelp, MenuItem::mnuQuit}) {
+        SCOPED_TRACE(static_cast<int>(item));
+        Program p;
+        p.platform->LoadForm(FormId::frmKelvo);
+        p.engine->state.LogActive = kTrue;
+        p.windows.boxUp = true;
+        p.platform->HostMenuOpening();
+        p.platform->HostMenuItem(item);
+        EXPECT_EQ(p.windows.calls, (std::vector<std::string>{"raise box", "raise box"}));
+        EXPECT_TRUE(p.windows.boxes.empty());
+        EXPECT_FALSE(p.windows.help);
+        EXPECT_EQ(p.ends, 0);
+        EXPECT_TRUE(p.platform->IsFormLoaded(FormId::frmKelvo));
+        EXPECT_EQ(p.engine->state.LogActive, kTrue);
+    }
+    // With no box up, opening raises nothing and the item is the command.
+    Program p;
+    p.platform->LoadForm(FormId::frmKelvo);
+    p.platform->HostMenuOpening();
+    EXPECT_TRUE(p.windows.calls.empty());
+    p.platform->HostMenuItem(MenuItem::mnuConfig);
+    EXPECT_EQ(p.windows.calls.back(), "show frmConfig");
+    p.platform->HostMenuItem(MenuItem::mnuAbout);
+    ASSERT_EQ(p.windows.boxes.size(), 1u);
+    EXPECT_EQ(p.windows.boxes[0].title, kAboutTitle);
+    p.platform->HostMenuItem(MenuItem::mnuQuit);
+    EXPECT_GE(p.ends, 1);
 }
 
 TEST(ResidentPlatform, SettingsGoToTheIniFileOfTheProgramsName) {

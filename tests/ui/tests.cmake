@@ -45,3 +45,11 @@ add_test(NAME ui_message_box_press
                  --kelvo $<TARGET_FILE:kelvo>
                  --report ${CMAKE_CURRENT_BINARY_DIR}/ui_message_box_press.md)
 set_tests_properties(ui_message_box_press PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+
+# The same where the tray host draws the exported menu: the host opening it
+# brings the box to the front, and its items do nothing while the box is up.
+add_test(NAME ui_message_box_host_menu
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${ui_tests_dir}/message_box_menu_e2e.py
+                 --kelvo $<TARGET_FILE:kelvo>
+                 --report ${CMAKE_CURRENT_BINARY_DIR}/ui_message_box_host_menu.md)
+set_tests_properties(ui_message_box_host_menu PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)

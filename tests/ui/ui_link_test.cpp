@@ -340,6 +340,47 @@ TEST(UiProcess, GreetsAnswersAndEndsWithTheResident) {
     EXPECT_EQ(ui.Status(), 0);
 }
 
+// A message box up, asked to come to the front again and again; and asked
+// with none up: the process takes each and goes on (answering the ping
+// behind them), and the box still answers.
+TEST(UiProcess, RaisesTheOpenMessageBoxOnRequest) {
+    BareUi ui;
+    EXPECT_EQ(ui.Next().type, UiType::Hello);
+    ASSERT_EQ(SendFrame(ui.fd, UiMessage{UiType::RaiseMessageBox, 0, {}, {}}), SendResult::Sent);
+    ASSERT_EQ(SendFrame(ui.fd, UiMessage{UiType::MessageBox, 7, {kStyleInformation}, {"Kelvo", "Kelvo"}}),
+              SendResult::Sent);
+    for (std::uint32_t ping = 50; ping < 53; ++ping) {
+        ASSERT_EQ(SendFrame(ui.fd, UiMessage{UiType::RaiseMessageBox, 0, {}, {}}), SendResult::Sent);
+        ASSERT_EQ(SendFrame(ui.fd, UiMessage{UiType::Ping, ping, {}, {}}), SendResult::Sent);
+        const UiMessage pong = ui.Next();
+        EXPECT_EQ(pong.type, UiType::Pong);
+        EXPECT_EQ(pong.serial, ping);
+    }
+    ::close(ui.fd);
+    ui.fd = -1;
+    EXPECT_EQ(ui.Status(), 0);
+}
+
+// The link asks for the box only while one is up.
+TEST(UiLink, AsksForTheMessageBoxToComeForwardOnlyWhileOneIsUp) {
+    TestResident r(RealUi());
+    EXPECT_FALSE(r.platform.link.MessageBoxOpen());
+    r.platform.link.RaiseMessageBox();  // none up: nothing to send, no process started
+    EXPECT_EQ(r.platform.link.UiStarts(), 0);
+    bool sawOpen = false;
+    // From inside the box's wait, as a host's menu would ask; then the
+    // process is killed, which answers the box.
+    r.loop.After(0ms, [&] {
+        sawOpen = r.platform.link.MessageBoxOpen();
+        r.platform.link.RaiseMessageBox();
+        KillWhenRunning(r);
+    });
+    EXPECT_EQ(r.platform.link.MsgBox("Kelvo", kStyleInformation, "Kelvo"), IDOK);
+    EXPECT_TRUE(sawOpen);
+    EXPECT_FALSE(r.platform.link.MessageBoxOpen());
+    EXPECT_EQ(r.platform.link.UiStarts(), 1);
+}
+
 TEST(UiProcess, EndsOnWhatTheResidentNeverSends) {
     const std::vector<std::uint8_t> cut = {static_cast<std::uint8_t>(UiType::OpenForm), 0, 1, 0};
     UiMessage mainForm{UiType::CloseForm, 0, {static_cast<std::int32_t>(FormId::frmKelvo)}, {}};
