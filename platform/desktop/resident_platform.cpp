@@ -39,8 +39,10 @@ ResidentPlatform::ResidentPlatform(CodePage ansi, EventLoop& loop, XConnection* 
       x_(x && x->Ok() ? x : nullptr),
       options_(std::move(options)),
       // The loop watches for a changed folder, so a reading needs no poll.
+      // The listing every minute (some 35 system calls) is needed only where
+      // the kernel's uevents are not heard; with them, every ten minutes.
       sysfs_(std::make_unique<SysfsPower>(
-          SysfsPower::Options{options_.powerSupplyRoot, SysfsPower::kKernelUevents, 60, false})),
+          SysfsPower::Options{options_.powerSupplyRoot, SysfsPower::kKernelUevents, 60, false, 600})),
       sound_("Kelvo", options_.dataSearch),
       settings_(options_.settingsDirectory, errors, SettingsStore::TellStandardError) {
     app_.exeName = ExecutableBaseName();

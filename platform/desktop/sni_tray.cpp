@@ -505,7 +505,8 @@ public:
     unsigned generation_ = 0;       // a newer round makes an older one's answers stale
     unsigned queueGeneration_ = 0;  // the round `queue_` belongs to
     bool inFlight_ = false;         // a registration of queue_'s front awaits its reply
-    std::optional<std::uint32_t> awaitingRead_;  // the icon whose first read by the host the queue awaits
+    // The icon whose first read by the host the queue awaits.
+    std::optional<std::uint32_t> awaitingRead_;
     bool roundUnderWay_ = false;
     bool roundPending_ = false;
     bool waitingForHost_ = false;

@@ -18,6 +18,19 @@ void EventLoop::Unwatch(Id watch) { watches_.erase(watch); }
 
 EventLoop::Id EventLoop::At(Clock::time_point when, TimerHandler handler) {
     const Id id = next_++;
+    if (!spareTimers_.empty() && !spareOrder_.empty()) {
+        auto timer = std::move(spareTimers_.back());
+        spareTimers_.pop_back();
+        timer.key() = id;
+        timer.mapped() = Timer{when, std::move(handler)};
+        timers_.insert(std::move(timer));
+        auto order = std::move(spareOrder_.back());
+        spareOrder_.pop_back();
+        order.key() = when;
+        order.mapped() = id;
+        timerOrder_.insert(std::move(order));
+        return id;
+    }
     timers_.emplace(id, Timer{when, std::move(handler)});
     timerOrder_.emplace(when, id);
     return id;
@@ -29,11 +42,15 @@ void EventLoop::Cancel(Id timer) {
     auto [first, last] = timerOrder_.equal_range(it->second.when);
     for (auto o = first; o != last; ++o) {
         if (o->second == timer) {
-            timerOrder_.erase(o);
+            auto order = timerOrder_.extract(o);
+            if (spareOrder_.size() < kSpareTimers) spareOrder_.push_back(std::move(order));
             break;
         }
     }
-    timers_.erase(it);
+    auto node = timers_.extract(it);
+    // What the handler holds goes now, not when the node is next used.
+    node.mapped().handler = nullptr;
+    if (spareTimers_.size() < kSpareTimers) spareTimers_.push_back(std::move(node));
 }
 
 void EventLoop::RunDueTimers(std::size_t level) {

@@ -87,6 +87,11 @@ private:
     std::map<Id, FdWatch> watches_;
     std::multimap<Clock::time_point, Id> timerOrder_;
     std::map<Id, Timer> timers_;
+    // The nodes of timers that fired or were cancelled, kept for the next
+    // ones: a tick that arms the next tick allocates nothing.
+    static constexpr std::size_t kSpareTimers = 8;
+    std::vector<std::multimap<Clock::time_point, Id>::node_type> spareOrder_;
+    std::vector<std::map<Id, Timer>::node_type> spareTimers_;
     std::vector<Round> rounds_;  // by nesting depth
     std::size_t depth_ = 0;
     std::uint64_t polls_ = 0;  // rounds polled, nested ones included

@@ -388,7 +388,11 @@ bool SysfsPower::DrainInotify() {
 
 bool SysfsPower::LayoutChanged() {
     if (!listed_) return true;
-    if (MonotonicSeconds() - listedAt_ >= options_.relistSeconds) return true;
+    const bool hearingKernel = options_.ueventSocket == kKernelUevents && ueventFd_ >= 0;
+    const double relistEvery = hearingKernel && options_.relistSecondsHearingKernel > 0
+                                   ? options_.relistSecondsHearingKernel
+                                   : options_.relistSeconds;
+    if (MonotonicSeconds() - listedAt_ >= relistEvery) return true;
     if (!options_.pollForChanges && !changesNoted_.exchange(false, std::memory_order_relaxed)) return false;
     pollfd fds[2] = {{ueventFd_, POLLIN, 0}, {inotifyFd_, POLLIN, 0}};
     if (ueventFd_ < 0 && inotifyFd_ < 0) return false;

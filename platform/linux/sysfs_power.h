@@ -62,6 +62,10 @@ public:
         // watch itself (one poll a reading), or leaves that to the caller's
         // event loop, which calls NoteChanges when either can be read.
         bool pollForChanges = true;
+        // The safety net while the kernel's own uevent socket is open, which
+        // tells of every supply added or removed: this rarer, in seconds
+        // (0: relistSeconds all the same).
+        double relistSecondsHearingKernel = 0;
     };
     static constexpr int kKernelUevents = -1;
     static constexpr int kNoUevents = -2;

@@ -7,9 +7,11 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/desktop/desktop_platform.h"
@@ -88,7 +90,9 @@ private slots:
     }
 
     void theForegroundGoesToAFormAndBackAgain() {
-        std::filesystem::path root = std::filesystem::temp_directory_path() / "kelvo-foreground";
+        // A folder of this run's own: the suite may run beside another.
+        std::filesystem::path root =
+            std::filesystem::temp_directory_path() / ("kelvo-foreground-" + std::to_string(::getpid()));
         DesktopOptions options;
         options.powerSupplyRoot = (root / "none").string();
         options.settingsDirectory = (root / "config").string();

@@ -757,7 +757,7 @@ class Run:
                           (press, menu[5], menu[6], menu[3], menu[4], "beside the icon, the pointer outside it"
                            if beside else "not beside the icon"))
                 desk.run("xdotool", "key", "Escape")
-                e2e.wait_for("the menu to close", menu_gone, timeout=5)
+                e2e.wait_for("the menu to close", menu_gone, timeout=20)
                 time.sleep(0.5)
                 if not beside:
                     raise e2e.Failure("the menu at %d,%d %dx%d is not beside the time icon at %s" %

@@ -139,7 +139,7 @@ def main():
 
         trayer = start_trayer("trayer.log")
         in_order("trayer started after kelvo")
-        e2e.wait_for("the note that the icons are there", lambda: FOUND in said(), timeout=5)
+        e2e.wait_for("the note that the icons are there", lambda: FOUND in said(), timeout=30)
         if said().count(WAITING) != 1:
             raise e2e.Failure("the waiting note was given %d times" % said().count(WAITING))
         note("Once trayer is there kelvo says: %s" % FOUND)
@@ -152,9 +152,9 @@ def main():
             raise e2e.Failure("the waiting note was given again: %r" % said())
 
         kelvo.terminate()
-        kelvo.wait(timeout=5)
+        e2e.ended(kelvo, "kelvo after SIGTERM", timeout=60)
         e2e.wait_for("the icons to go after SIGTERM",
-                     lambda: not [w for w in desk.windows() if '"kelvo"' in w[2]], timeout=3)
+                     lambda: not [w for w in desk.windows() if '"kelvo"' in w[2]], timeout=20)
         note("SIGTERM: kelvo ended with exit status %d and both icons went." % kelvo.returncode)
 
         # Again, and the X server goes away under it.

@@ -4,6 +4,7 @@
 // Both windows are plain X windows of connections of their own, as kelvo-ui's
 // and another program's are.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -86,7 +87,9 @@ TEST(ResidentForeground, TheForegroundGoesToAWindowAndBackAgain) {
     EventLoop loop;
     XConnection x(loop);
     ASSERT_TRUE(x.Ok());
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / "kelvo-resident-foreground";
+    // A folder of this run's own: the suite may run beside another.
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("kelvo-resident-foreground-" + std::to_string(::getpid()));
     ResidentOptions options;
     options.powerSupplyRoot = (root / "none").string();
     options.settingsDirectory = (root / "config").string();

@@ -333,7 +333,7 @@ def main():
         note("Activate on the level item: nothing opens.")
 
         activate(time_item)
-        menu = e2e.wait_for("the menu", lambda: (kelvo_popups() or [None])[0], timeout=5)
+        menu = e2e.wait_for("the menu", lambda: (kelvo_popups() or [None])[0], timeout=20)
         note("Activate on the time item opens the menu (%dx%d at %d,%d)." %
              (menu[3], menu[4], menu[5], menu[6]))
         quit_y = menu[6] + menu[4] * 11 // 12

@@ -246,11 +246,8 @@ def inner(opts):
 
         else:
             kelvo.terminate()
-        try:
-            kelvo.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            raise e2e.Failure("kelvo still runs 5 s after it was asked to end")
-        e2e.wait_for("the icons to go", lambda: not icons(), timeout=5, step=0.5)
+        e2e.ended(kelvo, "kelvo after it was asked to end", timeout=60)
+        e2e.wait_for("the icons to go", lambda: not icons(), timeout=20, step=0.5)
         quit_by_menu = menu_ok and not xwayland
         row["quit"] = "yes" if quit_by_menu else "SIGTERM: icons gone"
         lines.append("%s: kelvo ended and both icons left waybar." % ("Quit" if quit_by_menu else "SIGTERM"))

@@ -539,6 +539,25 @@ TEST(SysfsPower, HearsTheKernelsUevents) {
     deaf.root = tree.Root();
     deaf.ueventSocket = SysfsPower::kNoUevents;
     EXPECT_EQ(SysfsPower(deaf).UeventDescriptor(), -1);
+
+    // The safety net's listing: rarer while the kernel's uevents are heard,
+    // as often as asked where they are not.
+    struct {
+        int socket;
+        std::uint64_t listingsAfterTheWait;
+    } const nets[] = {{SysfsPower::kKernelUevents, 1}, {SysfsPower::kNoUevents, 2}};
+    for (const auto& net : nets) {
+        SysfsPower::Options options;
+        options.root = tree.Root();
+        options.ueventSocket = net.socket;
+        options.relistSeconds = 0.05;
+        options.relistSecondsHearingKernel = 3600;
+        SysfsPower netted(options);
+        netted.Read(status);
+        ::usleep(100000);
+        netted.Read(status);
+        EXPECT_EQ(netted.Listings(), net.listingsAfterTheWait) << net.socket;
+    }
 }
 
 // A folder of many supplies is read past the descriptor budget by path,

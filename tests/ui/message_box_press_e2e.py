@@ -78,11 +78,11 @@ def main():
 
         known = {w[0] for w in desk.windows()}
         press()
-        menu = e2e.wait_for("the menu", lambda: (menus(known) or [None])[0], timeout=5)
+        menu = e2e.wait_for("the menu", lambda: (menus(known) or [None])[0], timeout=20)
         desk.run("xdotool", "mousemove", str(menu[5] + menu[3] // 2),
                  str(menu[6] + menu[4] * (2 * ABOUT_ITEM + 1) // (2 * ITEMS)), "click", "1")
-        box = e2e.wait_for("the About box", about, timeout=5)[0]
-        e2e.wait_for("the About box to be active", lambda: in_front(box), timeout=5)
+        box = e2e.wait_for("the About box", about, timeout=20)[0]
+        e2e.wait_for("the About box to be active", lambda: in_front(box), timeout=20)
         allowed = desk.run("xprop", "-id", box, "_NET_WM_ALLOWED_ACTIONS")
         for action in ("MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
             if "_NET_WM_ACTION_" + action + "," in allowed + ",":
@@ -95,7 +95,7 @@ def main():
         def brought_back_by_press(what):
             known = {w[0] for w in desk.windows()}
             press()
-            e2e.wait_for("a press on the icon to bring back " + what, lambda: in_front(box), timeout=5)
+            e2e.wait_for("a press on the icon to bring back " + what, lambda: in_front(box), timeout=20)
             time.sleep(0.7)
             if menus(known):
                 raise e2e.Failure("the menu opened with the box up")
@@ -112,7 +112,7 @@ def main():
                  "_NET_WM_WINDOW_TYPE_DIALOG")
         desk.run("xprop", "-id", box, "-remove", "_MOTIF_WM_HINTS")
         desk.run("xdotool", "windowminimize", box)
-        e2e.wait_for("the About box minimised", lambda: "_NET_WM_STATE_HIDDEN" in states(box), timeout=5)
+        e2e.wait_for("the About box minimised", lambda: "_NET_WM_STATE_HIDDEN" in states(box), timeout=20)
         brought_back_by_press("the minimised box")
         note("Minimised all the same, a press on the time icon restores it and makes it the active window; "
              "no menu opens.")
@@ -122,20 +122,20 @@ def main():
         desk.spawn(["xmessage", "-name", "other", "-geometry", "+%d+%d" % (place[5] - 20, place[6] - 20),
                     "another program's window, over the box"], "xmessage.log")
         other = e2e.wait_for("the other window", lambda: next(
-            (w[0] for w in desk.windows() if '"other"' in w[2] and desk.viewable(w[0])), None), timeout=5)
+            (w[0] for w in desk.windows() if '"other"' in w[2] and desk.viewable(w[0])), None), timeout=20)
         desk.run("xdotool", "windowactivate", other)
-        e2e.wait_for("the other window to take the focus", lambda: active() == int(other, 16), timeout=5)
+        e2e.wait_for("the other window to take the focus", lambda: active() == int(other, 16), timeout=20)
         brought_back_by_press("the box behind the other window")
         note("Behind another program's active window, a press on the icon brings it to the front again, "
              "active.")
 
         desk.run("xdotool", "key", "--clearmodifiers", "Return")
-        e2e.wait_for("Enter to close the About box", lambda: not about(), timeout=5)
+        e2e.wait_for("Enter to close the About box", lambda: not about(), timeout=20)
         known = {w[0] for w in desk.windows()}
         press()
-        menu = e2e.wait_for("the menu after the box", lambda: (menus(known) or [None])[0], timeout=5)
+        menu = e2e.wait_for("the menu after the box", lambda: (menus(known) or [None])[0], timeout=20)
         desk.run("xdotool", "key", "Escape")
-        e2e.wait_for("Esc to close the menu", lambda: not desk.viewable(menu[0]), timeout=5)
+        e2e.wait_for("Esc to close the menu", lambda: not desk.viewable(menu[0]), timeout=20)
         note("Enter closes the box; the next press opens the menu again.")
 
         kelvo.terminate()

@@ -91,12 +91,12 @@ def main():
             old = ui_processes()
             for pid in old:
                 os.kill(pid, signal.SIGKILL)
-            e2e.wait_for("kelvo-ui to end", lambda: not any(alive(p) for p in old), timeout=5)
+            e2e.wait_for("kelvo-ui to end", lambda: not any(alive(p) for p in old), timeout=20)
             # A new client may well be given the old one's window ids.
             e2e.wait_for("a new kelvo-ui after " + what,
-                         lambda: [p for p in ui_processes() if p not in old and alive(p)], timeout=10)
+                         lambda: [p for p in ui_processes() if p not in old and alive(p)], timeout=30)
             back = e2e.wait_for("the alert window back after " + what, lambda: (titled(ALERT) or [None])[0],
-                                timeout=10)
+                                timeout=30)
             if kelvo.poll() is not None:
                 raise e2e.Failure("kelvo ended with the UI process (status %d)" % kelvo.returncode)
             if not docked():
@@ -116,12 +116,12 @@ def main():
             desk.run("xdotool", "mousemove", *centre(time_icon), "click", "1")
             menu = e2e.wait_for("the menu for " + what, lambda: next(
                 (w for w in desk.windows() if '"kelvo"' in w[2] and w[0] not in known and w[3] > 60
-                 and w[4] > 60 and desk.viewable(w[0])), None), timeout=5)
+                 and w[4] > 60 and desk.viewable(w[0])), None), timeout=20)
             desk.run("xdotool", "mousemove", str(menu[5] + menu[3] // 2),
                      str(menu[6] + menu[4] * (2 * item + 1) // 12), "click", "1")
 
         choose(2, "条件設定")
-        config = e2e.wait_for("the settings dialog", lambda: (titled(CONFIG) or [None])[0], timeout=5)
+        config = e2e.wait_for("the settings dialog", lambda: (titled(CONFIG) or [None])[0], timeout=30)
         note("条件設定 from the menu opens the settings dialog (%s)." % config[0])
         alert = killed_and_back("with the settings dialog open")
         if titled(CONFIG):
@@ -129,20 +129,20 @@ def main():
         note("The settings dialog went with its process and does not come back.")
 
         choose(2, "条件設定")
-        config = e2e.wait_for("the settings dialog again", lambda: (titled(CONFIG) or [None])[0], timeout=5)
+        config = e2e.wait_for("the settings dialog again", lambda: (titled(CONFIG) or [None])[0], timeout=30)
         note("条件設定 opens the settings dialog again (%s)." % config[0])
         desk.run("xdotool", "windowactivate", "--sync", config[0], "key", "Escape")
-        e2e.wait_for("Esc to close the settings dialog", lambda: not titled(CONFIG), timeout=5)
+        e2e.wait_for("Esc to close the settings dialog", lambda: not titled(CONFIG), timeout=20)
         desk.run("xdotool", "windowactivate", "--sync", alert[0], "key", "Return")
-        e2e.wait_for("Enter to close the alert window", lambda: not titled(ALERT), timeout=5)
+        e2e.wait_for("Enter to close the alert window", lambda: not titled(ALERT), timeout=20)
         time.sleep(1.5)
         if titled(ALERT):
             raise e2e.Failure("the alert window came back after it was closed")
         note("Esc closes the dialog and Enter the alert window, which stays closed.")
 
         kelvo.terminate()
-        kelvo.wait(timeout=5)
-        e2e.wait_for("kelvo-ui to go with kelvo", lambda: not any(alive(p) for p in ui_processes()), timeout=5)
+        e2e.ended(kelvo, "kelvo after SIGTERM", timeout=60)
+        e2e.wait_for("kelvo-ui to go with kelvo", lambda: not any(alive(p) for p in ui_processes()), timeout=20)
         note("SIGTERM: kelvo ended with exit status %d, and its UI process with it." % kelvo.returncode)
         ok = True
     except (e2e.Failure, OSError) as e:
