@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
     // One allocator arena for every thread: the loop's thread allocates
     // little, and an arena of its own would keep pages of its own.
     mallopt(M_ARENA_MAX, 1);
+    // A peer that has gone (the X server at the session's end) shows as an
+    // error on its connection: SIGPIPE from a write to it would end the
+    // program before it can say so and leave as it should.
+    std::signal(SIGPIPE, SIG_IGN);
     std::setlocale(LC_ALL, "");
     if (const int status = kelvo::ReadCommandLine(argc, argv); status >= 0) return status;
 
