@@ -79,9 +79,9 @@ ResidentPlatform::ResidentPlatform(CodePage ansi, EventLoop& loop, XConnection* 
             const auto [start, end] = mainForm_->mnuKelvo_Click();
             sni_->SetMenuChecks(start, end);
         }
-        HostMenuOpening();
+        HostMenuOpensOrCloses();
     };
-    sni.menuOpened = [this] { HostMenuOpening(); };
+    sni.menuOpenedOrClosed = [this] { HostMenuOpensOrCloses(); };
     sni.hostChanged = [this](bool) { tray_->HostsChanged(); };
     sni_ = std::make_unique<SniTray>(loop_, std::move(sni));
     const auto picture = [this](HICON handle) {
@@ -352,9 +352,11 @@ MenuAnchor ResidentPlatform::MenuAnchorForPress() {
     return PressAnchor(facts);
 }
 
-void ResidentPlatform::HostMenuOpening() {
+void ResidentPlatform::HostMenuOpensOrCloses() {
     // The host's menu opens over a message box, which stays modal: the box
     // comes to the front, as a press on an icon whose menu is ours brings it.
+    // Again as the menu closes: a host whose menu holds the focus (GNOME
+    // Shell) hands it back then to the window that had it before.
     if (windows_ && windows_->MessageBoxOpen()) windows_->RaiseMessageBox();
 }
 

@@ -69,10 +69,10 @@ public:
 
     // Where the menu opens for the latest press on an icon (press_anchor.h).
     MenuAnchor MenuAnchorForPress();
-    // A menu the tray host draws (the exported one): it is opening, and an
-    // item of it was chosen. While a message box is up the box comes to
-    // the front and the item does nothing.
-    void HostMenuOpening();
+    // A menu the tray host draws (the exported one): it opens or closes,
+    // and an item of it was chosen. While a message box is up the box
+    // comes to the front and the item does nothing.
+    void HostMenuOpensOrCloses();
     void HostMenuItem(MenuItem item);
 
     // From any thread: the sound playing now ends at once and no later one

@@ -230,8 +230,9 @@ struct SniBusItem::Callbacks {
     static void Clicked(SniBusItem& self, int id, const char* event) {
         if (self.menuMode_ != SniMenuMode::Full) return;
         if (std::strcmp(event, "clicked") == 0 && self.hooks_.menuClicked) self.hooks_.menuClicked(id);
-        if (std::strcmp(event, "opened") == 0 && id == kSniMenuRoot && self.hooks_.menuOpened)
-            self.hooks_.menuOpened();
+        if ((std::strcmp(event, "opened") == 0 || std::strcmp(event, "closed") == 0) && id == kSniMenuRoot &&
+            self.hooks_.menuOpenedOrClosed)
+            self.hooks_.menuOpenedOrClosed();
     }
 
     static int Event(sd_bus_message* m, void* userdata, sd_bus_error*) {

@@ -34,9 +34,9 @@ public:
         std::function<void(int menuId)> menuClicked;
         // The host is about to show the menu: the state may change now.
         std::function<void()> aboutToShow;
-        // The host says it has opened the menu (the "opened" event on the
-        // root; from inside the dispatch).
-        std::function<void()> menuOpened;
+        // The host says it has opened or closed the menu (the "opened" and
+        // "closed" events on the root; from inside the dispatch).
+        std::function<void()> menuOpenedOrClosed;
         // The well-known name was taken (true) or refused (false).
         std::function<void(bool)> named;
         // The connection ended (from the loop).

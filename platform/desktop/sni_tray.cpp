@@ -383,9 +383,9 @@ public:
         hooks.aboutToShow = [this] {
             if (callbacks_.menuAboutToShow) callbacks_.menuAboutToShow();
         };
-        hooks.menuOpened = [this] {
+        hooks.menuOpenedOrClosed = [this] {
             Post(0ms, [this] {
-                if (callbacks_.menuOpened) callbacks_.menuOpened();
+                if (callbacks_.menuOpenedOrClosed) callbacks_.menuOpenedOrClosed();
             });
         };
         hooks.named = [this](bool ok) {

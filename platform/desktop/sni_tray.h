@@ -58,8 +58,9 @@ struct SniTrayCallbacks {
     // The host is about to show the exported menu: the check marks may be
     // set (SetMenuChecks) before it reads them.
     std::function<void()> menuAboutToShow;
-    // The host says it has opened the exported menu (from the loop).
-    std::function<void()> menuOpened;
+    // The host says it has opened or closed the exported menu (from the
+    // loop).
+    std::function<void()> menuOpenedOrClosed;
     // A host that answers came or went; the icons are shown in it while
     // true. Called once at the start too, with the first answer.
     std::function<void(bool available)> hostChanged;

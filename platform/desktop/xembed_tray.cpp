@@ -18,9 +18,12 @@ constexpr int kArt = 16;  // what the windows ask for
 // The pointer resting this long on an icon is the tool-tip moment.
 constexpr milliseconds kHoverRest{500};
 constexpr xcb_timestamp_t kDoubleClickMs = 400;
-// A tray that has not taken an icon this long after the request is asked again.
+// A tray that has not taken an icon this long after the request is asked
+// again, and again at twice the wait, up to the longest: a panel that
+// starts on a loaded machine can drop requests for many seconds, and an
+// icon it never took would be missing until the next tray.
 constexpr milliseconds kDockRetry{2000};
-constexpr int kDockRetries = 3;
+constexpr milliseconds kLongestDockRetry{30000};
 constexpr milliseconds kRedrawAfterMap{300};
 constexpr std::uint32_t kIconEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                       XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_ENTER_WINDOW |
@@ -178,12 +181,12 @@ void XEmbedTray::DockAll() {
         Dock(icons_.at(id));
     ScheduleCheck(300);
     if (retryTimer_) loop_.Cancel(retryTimer_);
-    retriesLeft_ = kDockRetries;
+    retryDelay_ = kDockRetry;
     ScheduleRetry();
 }
 
 void XEmbedTray::ScheduleRetry() {
-    retryTimer_ = loop_.After(kDockRetry, [this] {
+    retryTimer_ = loop_.After(retryDelay_, [this] {
         retryTimer_ = 0;
         // Trays that were still starting can drop a request: ask again for
         // what they have not taken.
@@ -198,7 +201,8 @@ void XEmbedTray::ScheduleRetry() {
         }
         if (asked) {
             x_.Flush();
-            if (--retriesLeft_ > 0) ScheduleRetry();
+            retryDelay_ = std::min(retryDelay_ * 2, kLongestDockRetry);
+            ScheduleRetry();
         }
     });
 }

@@ -14,6 +14,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -112,7 +113,7 @@ private:
     EventLoop::Id retryTimer_ = 0;
     EventLoop::Id dockTimer_ = 0;
     EventLoop::Id redrawTimer_ = 0;
-    int retriesLeft_ = 0;
+    std::chrono::milliseconds retryDelay_{0};
     // The visual the icons are made with, and what goes with it.
     xcb_visualid_t visual_ = 0;
     std::uint8_t depth_ = 0;

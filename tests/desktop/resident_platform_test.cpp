@@ -361,7 +361,7 @@ TEST(ResidentPlatform, TheHostsMenuWithAMessageBoxUpOnlyBringsTheBoxBack) {
         p.platform->LoadForm(FormId::frmKelvo);
         p.engine->state.LogActive = kTrue;
         p.windows.boxUp = true;
-        p.platform->HostMenuOpening();
+        p.platform->HostMenuOpensOrCloses();
         p.platform->HostMenuItem(item);
         EXPECT_EQ(p.windows.calls, (std::vector<std::string>{"raise box", "raise box"}));
         EXPECT_TRUE(p.windows.boxes.empty());
@@ -373,7 +373,7 @@ TEST(ResidentPlatform, TheHostsMenuWithAMessageBoxUpOnlyBringsTheBoxBack) {
     // With no box up, opening raises nothing and the item is the command.
     Program p;
     p.platform->LoadForm(FormId::frmKelvo);
-    p.platform->HostMenuOpening();
+    p.platform->HostMenuOpensOrCloses();
     EXPECT_TRUE(p.windows.calls.empty());
     p.platform->HostMenuItem(MenuItem::mnuConfig);
     EXPECT_EQ(p.windows.calls.back(), "show frmConfig");

@@ -361,6 +361,8 @@ TEST_F(PrivateBus, TheMenuFollowsTheStateAsItOpensAndHandsOnAChoice) {
     SniBusItem::Hooks hooks;
     hooks.named = [&](bool ok) { named = ok; };
     hooks.menuClicked = [&](int id) { clicked.push_back(id); };
+    int openedOrClosed = 0;
+    hooks.menuOpenedOrClosed = [&] { ++openedOrClosed; };
     hooks.aboutToShow = [&] { itemPtr->SetMenuState({logging, !logging, {}}); };
     SniBusItem item(loop_, "org.kde.StatusNotifierItem-1-3", "kelvo-time", "", hooks);
     itemPtr = &item;
@@ -437,6 +439,22 @@ TEST_F(PrivateBus, TheMenuFollowsTheStateAsItOpensAndHandsOnAChoice) {
          [&](sd_bus_message* c) { sd_bus_message_append(c, "isvu", ids.front(), "hovered", "i", 0, 0u); });
     ASSERT_EQ(clicked.size(), 1u);
     EXPECT_EQ(SniMenuItemOf(clicked[0]), MenuItem::mnuQuit);
+
+    // The host's word that the menu opened and closed: for the root only.
+    struct Told {
+        int id;
+        const char* event;
+        int counted;
+    };
+    const Told told[] = {{kSniMenuRoot, "opened", 1}, {kSniMenuRoot, "closed", 2}, {quitId, "opened", 2},
+                         {quitId, "closed", 2},       {kSniMenuRoot, "hovered", 2}};
+    for (const Told& t : told) {
+        SCOPED_TRACE(std::string(t.event) + " on " + std::to_string(t.id));
+        Call(name, kSniMenuPath, iface, "Event",
+             [&](sd_bus_message* c) { sd_bus_message_append(c, "isvu", t.id, t.event, "i", 0, 0u); });
+        EXPECT_EQ(openedOrClosed, t.counted);
+    }
+    EXPECT_EQ(clicked.size(), 1u);
 }
 
 }  // namespace

@@ -129,6 +129,12 @@ add_test(NAME resident_end_to_end
                  --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
                  --report ${CMAKE_CURRENT_BINARY_DIR}/resident_end_to_end.md)
 set_tests_properties(resident_end_to_end PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+# An XEmbed tray that drops the dock requests of its first seconds: kelvo
+# asks again until both icons are in it.
+add_test(NAME desktop_slow_tray
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${desktop_tests_dir}/slow_tray.py --kelvo $<TARGET_FILE:kelvo>
+                 --res ${CMAKE_SOURCE_DIR}/res)
+set_tests_properties(desktop_slow_tray PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
 # A watcher that holds its name and never answers: kelvo's icons
 # reach the real trayer, then the StatusNotifierItem host once one answers.
 add_test(NAME resident_hung_watcher

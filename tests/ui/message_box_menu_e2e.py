@@ -10,7 +10,7 @@ AppIndicator extension. The menu is driven over the bus as such a host
 drives it: バージョン chosen opens the About box in kelvo-ui. With another
 program's window active over it, the host opening the menu (AboutToShow
 and the "opened" event on the root) brings the box back to the front,
-active. With the other window active again, choosing 条件設定 or 終了 in
+active, and so does its closing the menu (the "closed" event). With the other window active again, choosing 条件設定 or 終了 in
 the host's menu only brings the box back: no settings window opens and
 kelvo runs on. Enter closes the box; then 条件設定 opens the settings
 window, and 終了 ends kelvo.
@@ -182,6 +182,12 @@ def main():
         e2e.wait_for("the host opening the menu to bring the box back", lambda: in_front(box), timeout=5)
         note("Behind another program's active window, the host opening the menu (AboutToShow, \"opened\") "
              "brings the box to the front, active.")
+        # GNOME Shell's menu holds the focus while it is open and hands it
+        # back as it closes, to the window that had it.
+        cover()
+        event(0, "closed")
+        e2e.wait_for("the host closing the menu to bring the box back", lambda: in_front(box), timeout=5)
+        note("So does the host closing it (\"closed\").")
 
         for label in (CONFIG, QUIT):
             cover()

@@ -53,3 +53,9 @@ add_test(NAME ui_message_box_host_menu
                  --kelvo $<TARGET_FILE:kelvo>
                  --report ${CMAKE_CURRENT_BINARY_DIR}/ui_message_box_host_menu.md)
 set_tests_properties(ui_message_box_host_menu PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
+# And in the real GNOME Shell, whose AppIndicator extension draws that menu.
+add_test(NAME ui_message_box_gnome
+         COMMAND ${KELVO_SYSTEM_PYTHON} ${ui_tests_dir}/message_box_gnome_e2e.py
+                 --kelvo $<TARGET_FILE:kelvo> --res ${CMAKE_SOURCE_DIR}/res
+                 --report ${CMAKE_CURRENT_BINARY_DIR}/ui_message_box_gnome.md)
+set_tests_properties(ui_message_box_gnome PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 240)
