@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QScreen>
 
+#include <iterator>
+
 #include "log/log_commands.h"
 #include "platform/qt/menu_place.h"
 #include "platform/qt/qt_text.h"
@@ -31,12 +33,17 @@ FrmKelvo::FrmKelvo(Engine& engine, DesktopPlatform& platform)
                            Qt::WindowDoesNotAcceptFocus);
     window_.setAttribute(Qt::WA_ShowWithoutActivating);
 
-    mnuStart_ = mnuKelvo_.addAction(Utf8("ログ開始"), [this] { mnuStart_Click(); });
-    mnuEnd_ = mnuKelvo_.addAction(Utf8("ログ中止"), [this] { mnuEnd_Click(); });
-    mnuConfig_ = mnuKelvo_.addAction(Utf8("条件設定"), [this] { mnuConfig_Click(); });
-    mnuAbout_ = mnuKelvo_.addAction(Utf8("バージョン"), [this] { mnuAbout_Click(); });
-    mnuHelp_ = mnuKelvo_.addAction(Utf8("ヘルプ"), [this] { mnuHelp_Click(); });
-    mnuQuit_ = mnuKelvo_.addAction(Utf8("終了"), [this] { mnuQuit_Click(); });
+    // The captions and their order come from the menu's table; only the
+    // handlers are this form's.
+    QAction** actions[] = {&mnuStart_, &mnuEnd_, &mnuConfig_, &mnuAbout_, &mnuHelp_, &mnuQuit_};
+    void (FrmKelvo::*clicks[])() = {&FrmKelvo::mnuStart_Click, &FrmKelvo::mnuEnd_Click,  &FrmKelvo::mnuConfig_Click,
+                                    &FrmKelvo::mnuAbout_Click, &FrmKelvo::mnuHelp_Click, &FrmKelvo::mnuQuit_Click};
+    static_assert(std::size(actions) == kMenuEntries.size() && std::size(clicks) == kMenuEntries.size());
+    for (const MenuEntry& entry : kMenuEntries) {
+        const auto index = static_cast<std::size_t>(entry.item);
+        const auto click = clicks[index];
+        *actions[index] = mnuKelvo_.addAction(Utf8(entry.caption), [this, click] { (this->*click)(); });
+    }
     // A press outside the menu closes it and goes no further: not to our
     // own tray icon, where it would open the menu again.
     mnuKelvo_.setAttribute(Qt::WA_NoMouseReplay);
