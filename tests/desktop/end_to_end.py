@@ -145,7 +145,7 @@ def window_manager_answers(env, timeout=30.0):
         event.xclient.format = 32
         end = time.monotonic() + timeout
         while time.monotonic() < end:
-            # SubstructureRedirect | SubstructureNotify, as the spec for root messages says.
+            # SubstructureRedirect | SubstructureNotify, as EWMH asks of messages to the root window.
             x.XSendEvent(display, root, 0, (1 << 19) | (1 << 20), ctypes.byref(event))
             x.XFlush(display)
             again = time.monotonic() + 0.5
